@@ -1,0 +1,45 @@
+# Helpers that give every target the same warnings and sanitizer flags and
+# keep the layer order honest: a library may only link libraries of its own
+# or a lower layer.
+
+set(KELVIX_LAYERS base stream events core import calc plot model app)
+
+function(_kelvix_layer_rank layer out)
+  list(FIND KELVIX_LAYERS "${layer}" rank)
+  if(rank EQUAL -1)
+    message(FATAL_ERROR "Unknown layer '${layer}'")
+  endif()
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+function(kelvix_target_defaults target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+    -Wimplicit-fallthrough)
+  if(KELVIX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(KELVIX_SANITIZE)
+    target_compile_options(${target} PUBLIC -fsanitize=${KELVIX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(${target} PUBLIC -fsanitize=${KELVIX_SANITIZE})
+  endif()
+endfunction()
+
+# kelvix_library(NAME LAYER layer SOURCES ... DEPENDS ...)
+function(kelvix_library name)
+  cmake_parse_arguments(KL "" "LAYER" "SOURCES;DEPENDS;EXTERNAL" ${ARGN})
+  _kelvix_layer_rank(${KL_LAYER} my_rank)
+  foreach(dep IN LISTS KL_DEPENDS)
+    get_target_property(dep_layer ${dep} KELVIX_LAYER)
+    _kelvix_layer_rank(${dep_layer} dep_rank)
+    if(dep_rank GREATER my_rank)
+      message(FATAL_ERROR "${name} (layer ${KL_LAYER}) must not depend on ${dep} (layer ${dep_layer})")
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${KL_SOURCES})
+  set_target_properties(${name} PROPERTIES KELVIX_LAYER ${KL_LAYER})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${KL_DEPENDS} ${KL_EXTERNAL})
+  kelvix_target_defaults(${name})
+endfunction()

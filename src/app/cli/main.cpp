@@ -1,0 +1,41 @@
+// kelvix-cli: the headless face of Kelvix (convert, inspect, compute, fit).
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "app/AppInfo.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: kelvix-cli [--version] [--help] <command> [arguments]\n"
+    "\n"
+    "Kelvix analyses quartz-crystal-microbalance measurements with dissipation.\n"
+    "This is its command-line face: it runs the program's own readers, writers,\n"
+    "calculations and fits without windows.\n"
+    "\n"
+    "Options:\n"
+    "  --version   print the program name and version\n"
+    "  --help      print this help\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const std::string arg = argv[1];
+    if (arg == "--version" || arg == "-V") {
+        std::cout << kelvix::ProgramTitle() << '\n';
+        return 0;
+    }
+    if (arg == "--help" || arg == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    std::cerr << "kelvix-cli: unknown command '" << arg << "'\n" << kUsage;
+    return 2;
+}
