@@ -3,9 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release
-bin=build/release/src/app
+cmake --preset app >/dev/null
+cmake --build --preset app
+bin=build/app/src/app
 if [ -x "$bin/kelvix" ]; then
   exec "$bin/kelvix" "$@"
 fi
