@@ -3,8 +3,11 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/AppInfo.h"
+#include "app/cli/CliArgs.h"
+#include "app/cli/Commands.h"
 
 namespace {
 
@@ -14,6 +17,11 @@ const char* const kUsage =
     "Kelvix analyses quartz-crystal-microbalance measurements with dissipation.\n"
     "This is its command-line face: it runs the program's own readers, writers,\n"
     "calculations and fits without windows.\n"
+    "\n"
+    "Commands:\n"
+    "  synth OUT       write a made-up measurement file (.ksd, .ksod)\n"
+    "\n"
+    "Run 'kelvix-cli <command> --help' for a command's options.\n"
     "\n"
     "Options:\n"
     "  --version   print the program name and version\n"
@@ -35,6 +43,16 @@ int main(int argc, char** argv)
     if (arg == "--help" || arg == "-h") {
         std::cout << kUsage;
         return 0;
+    }
+    const std::vector<std::string> rest(argv + 2, argv + argc);
+    try {
+        if (arg == "synth") return kelvix::cli::RunSynth(rest);
+    } catch (const kelvix::cli::EUsage& e) {
+        std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
+        return 1;
     }
     std::cerr << "kelvix-cli: unknown command '" << arg << "'\n" << kUsage;
     return 2;

@@ -1,0 +1,119 @@
+// kelvix-cli synth: writes made-up but realistic instrument files.
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+
+#include "app/cli/CliArgs.h"
+#include "app/cli/Commands.h"
+#include "app/cli/EventsWriter.h"
+#include "core/base/Errors.h"
+#include "import/synth/AcquisitionFileWriter.h"
+
+namespace kelvix::cli {
+
+const char* const kSynthHelp =
+    "Usage: kelvix-cli synth OUT.ksd|OUT.ksod [options]\n"
+    "\n"
+    "Writes an acquisition file of a film growing under water on quartz sensors:\n"
+    "F and D per sensor and overtone with baseline, drift and noise, temperature,\n"
+    "notes and liquid-handler events at the injections.\n"
+    "\n"
+    "  --sensors N            sensors (1..8, default 1)\n"
+    "  --overtones LIST       odd overtones, e.g. 1,3,5 (default 1,3,...,13)\n"
+    "  --rows N               rows (default 1000)\n"
+    "  --interval SECONDS     sampling interval (default 1)\n"
+    "  --seed N               random seed (default 1)\n"
+    "  --text                 classic text form (one sensor, up to 4 overtones)\n"
+    "  --notes TEXT           the notes of the file\n"
+    "  --runs N               runs of a .ksod file (default 1)\n"
+    "  --prime-runs LIST      1-based runs that are prime runs\n"
+    "  --run-list-version V   0 (older form) or 1 (named runs, default)\n"
+    "  --sections N           store the rows in N sections (default 1)\n"
+    "Block versions: --version V (file information 2010, 0..6), --xtal-version\n"
+    "(2020, 0..1), --sensor-version (2030, 0..2), --temp-header-version (2013,\n"
+    "0..1), --temperature-version (2014, 0..1), --notes-version (2100, 0..4),\n"
+    "--instrument-version (2111, 0..2), --events-version (2324, 0..2).\n";
+
+int RunSynth(const std::vector<std::string>& rawArgs)
+{
+    const TArgs args(rawArgs,
+                     {"--sensors", "--overtones", "--rows", "--interval", "--seed", "--notes", "--runs", "--prime-runs",
+                      "--run-list-version", "--sections", "--version", "--xtal-version", "--sensor-version", "--temp-header-version",
+                      "--temperature-version", "--notes-version", "--instrument-version", "--events-version"},
+                     {"--text", "--help"});
+    if (args.Flag("--help")) {
+        std::cout << kSynthHelp;
+        return 0;
+    }
+    if (args.Positional().size() != 1) throw EUsage("synth needs exactly one output file");
+    const std::string out = args.Positional()[0];
+    std::string ext = std::filesystem::path(out).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool ksod = ext == ".ksod";
+    if (!ksod && ext != ".ksd") throw EUsage("the output file must end in .ksd or .ksod");
+
+    synth::TSynthOptions o;
+    o.Sensors = static_cast<int>(args.Integer("--sensors", 1, 1, 8));
+    o.Overtones = args.IntegerList("--overtones", o.Overtones);
+    o.Rows = args.Integer("--rows", 1000, 1, 100000000);
+    o.IntervalSeconds = args.Number("--interval", 1.0);
+    o.Seed = static_cast<std::uint32_t>(args.Integer("--seed", 1, 0, 0xFFFFFFFFLL));
+    const std::string notes = args.Value("--notes").value_or("Film growth on a gold sensor in water, 22 C.");
+
+    synth::TBlockVersions v = ksod ? synth::TKsodWriteOptions{}.Versions : synth::TBlockVersions{};
+    auto ver = [&args](const char* name, std::uint16_t def, int max) {
+        return static_cast<std::uint16_t>(args.Integer(name, def, 0, max));
+    };
+    v.FileInfo = ver("--version", v.FileInfo, 6);
+    v.XtalData = ver("--xtal-version", v.XtalData, 1);
+    v.XtalBlock = ver("--sensor-version", v.XtalBlock, 2);
+    v.TempHeader = ver("--temp-header-version", v.TempHeader, 1);
+    v.Temperature = ver("--temperature-version", v.Temperature, 1);
+    v.Notes = ver("--notes-version", v.Notes, 4);
+    v.Instrument = ver("--instrument-version", v.Instrument, 2);
+    v.LiqHndlr = ver("--events-version", v.LiqHndlr, 2);
+    v.Sections = static_cast<int>(args.Integer("--sections", 1, 1, 1000));
+
+    if (!ksod) {
+        if (args.Value("--runs") || args.Value("--prime-runs") || args.Value("--run-list-version")) {
+            throw EUsage("runs belong to .ksod files");
+        }
+        const synth::TSynthRecording rec = synth::MakeRecording(o);
+        if (args.Flag("--text")) {
+            synth::WriteKsdText(rec, out);
+        } else {
+            synth::TKsdWriteOptions w;
+            w.Versions = v;
+            w.NotesLines = synth::SampleNotesLines(notes);
+            w.LiqHndlrWriter = LiqHndlrBlockWriter();
+            synth::WriteKsdBinary(rec, out, w);
+        }
+    } else {
+        if (args.Flag("--text")) throw EUsage("--text is for .ksd files");
+        const auto runCount = args.Integer("--runs", 1, 1, 1000);
+        const std::vector<int> prime = args.IntegerList("--prime-runs", {});
+        synth::TKsodWriteOptions w;
+        w.Versions = v;
+        w.RunListVersion = static_cast<std::uint16_t>(args.Integer("--run-list-version", 1, 0, 1));
+        w.LiqHndlrWriter = LiqHndlrBlockWriter();
+        std::vector<synth::TKsodRun> runs;
+        for (std::int64_t r = 1; r <= runCount; ++r) {
+            synth::TKsodRun run;
+            run.Prime = std::find(prime.begin(), prime.end(), r) != prime.end();
+            run.Name = run.Prime ? "Prime " + std::to_string(r) : "Run " + std::to_string(r);
+            synth::TSynthOptions ro = o;
+            ro.Seed = o.Seed + static_cast<std::uint32_t>(r) * 7919U;
+            ro.StartTime = o.StartTime + static_cast<double>(r - 1) * (static_cast<double>(o.Rows) * o.IntervalSeconds + 600.0) / 86400.0;
+            run.Recording = synth::MakeRecording(ro);
+            run.CommonNotes = synth::SampleNotesLines(notes + " " + run.Name + ".");
+            for (int s = 1; s <= o.Sensors; ++s) run.SensorNotes.push_back(synth::SampleNotesLines("Sensor " + std::to_string(s) + ": gold."));
+            runs.push_back(std::move(run));
+        }
+        synth::WriteKsod(runs, out, w);
+    }
+    return 0;
+}
+
+}  // namespace kelvix::cli
