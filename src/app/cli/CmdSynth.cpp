@@ -7,7 +7,6 @@
 
 #include "app/cli/CliArgs.h"
 #include "app/cli/Commands.h"
-#include "app/cli/EventsWriter.h"
 #include "core/base/Errors.h"
 #include "import/synth/AcquisitionFileWriter.h"
 
@@ -87,7 +86,6 @@ int RunSynth(const std::vector<std::string>& rawArgs)
             synth::TKsdWriteOptions w;
             w.Versions = v;
             w.NotesLines = synth::SampleNotesLines(notes);
-            w.LiqHndlrWriter = LiqHndlrBlockWriter();
             synth::WriteKsdBinary(rec, out, w);
         }
     } else {
@@ -97,7 +95,6 @@ int RunSynth(const std::vector<std::string>& rawArgs)
         synth::TKsodWriteOptions w;
         w.Versions = v;
         w.RunListVersion = static_cast<std::uint16_t>(args.Integer("--run-list-version", 1, 0, 1));
-        w.LiqHndlrWriter = LiqHndlrBlockWriter();
         std::vector<synth::TKsodRun> runs;
         for (std::int64_t r = 1; r <= runCount; ++r) {
             synth::TKsodRun run;

@@ -7,6 +7,7 @@
 #include "core/base/DateTime.h"
 #include "core/base/Errors.h"
 #include "core/stream/TaggedStream.h"
+#include "import/events/LiqHndlrEventSeries.h"
 
 namespace kelvix::synth {
 
@@ -166,16 +167,66 @@ void WriteInstrument(TStream& s, std::uint16_t version)
     }
 }
 
-void WriteLiqHndlr(TStream& s, const TLiqHndlrBlockWriter& writer, std::uint16_t version, bool multi, int sensors,
-                   const std::vector<TSynthEvent>& events)
+std::vector<TNordaLiqPgrmEvent> NordaEvents(const std::vector<TSynthEvent>& events, int sensor)
 {
-    if (writer) {
-        writer(s, version, multi, sensors, events);
+    std::vector<TNordaLiqPgrmEvent> out;
+    for (const TSynthEvent& e : events) {
+        TNordaLiqPgrmEvent ev;
+        ev.EventType = e.Kind == TSynthEventKind::StartPump ? TNordaLiqPgrmEventType::npetStartSampleFlow
+                                                            : TNordaLiqPgrmEventType::npetStopSampleFlow;
+        ev.EventTime = e.Time;
+        ev.Caption = e.Caption;
+        ev.Xtal = sensor;
+        ev.Speed = e.SpeedMlPerMin;
+        ev.Rack = 1;
+        ev.Row = u'A';
+        ev.Col = sensor;
+        ev.FinalItem = e.FinalItem;
+        out.push_back(ev);
+    }
+    return out;
+}
+
+// Block 2324 as the acquisition program writes it: the reader's kind of
+// series (classic or multi-sensor) is decided by the file, the date decides
+// whether a version 1 block carries series at all.
+void WriteLiqHndlr(TStream& s, std::uint16_t version, bool multiKind, int sensors, const std::vector<TSynthEvent>& events, TDateTime date)
+{
+    WriteBlockHeader(2324, version, s);
+    const bool counted = version == 2 || (version == 1 && date > 41400.0);
+    WriteBoolean(!events.empty(), s);
+    if (version == 0) {
+        if (events.empty()) return;
+        WriteInteger(4, s);
+        s.Write("\x01\x02\x03\x04", 4);
+        if (multiKind) {
+            TNordaLiqHndlrEventSeries series(kDefaultDeadPumpVolumeUl);
+            for (const TNordaLiqPgrmEvent& e : NordaEvents(events, 1)) series.AddEvent(e);
+            series.WriteToStream(s);
+        } else {
+            TLiqHndlrEventSeries series;
+            for (const TSynthEvent& e : events) {
+                TLiqPgrmEvent ev;
+                ev.EventType = kLiqPgrmPump;
+                ev.Speed = e.SpeedMlPerMin;
+                ev.DoneTime = e.Time;
+                ev.Caption = e.Caption;
+                ev.FinalItem = e.FinalItem;
+                ev.LimitValue = 100.0;
+                ev.LimitIsVolume = true;
+                series.AddEvent(ev);
+            }
+            series.WriteToStream(s);
+        }
         return;
     }
-    WriteBlockHeader(2324, version, s);
-    WriteBoolean(false, s);
-    if (version >= 1 && multi) WriteInteger(0, s);
+    if (!counted) return;
+    WriteInteger(sensors, s);
+    for (int sensor = 1; sensor <= sensors; ++sensor) {
+        TNordaLiqHndlrEventSeries series(kDefaultDeadPumpVolumeUl);
+        for (const TNordaLiqPgrmEvent& e : NordaEvents(events, sensor)) series.AddEvent(e);
+        series.WriteToStream(s);
+    }
 }
 
 void SaveBytes(const TMemoryStream& bytes, const std::string& fileName)
@@ -214,7 +265,7 @@ void WriteKsdBinary(const TSynthRecording& rec, TStream& s, const TKsdWriteOptio
     if (v.FileInfo >= 1) WriteTemperature(s, rec, v);
     if (v.FileInfo >= 2) WriteNotes(s, o.NotesLines, v.Notes, 0);
     if (v.FileInfo >= 3) WriteInstrument(s, v.Instrument);
-    if (v.FileInfo >= 4) WriteLiqHndlr(s, o.LiqHndlrWriter, v.LiqHndlr, false, static_cast<int>(rec.Sensors.size()), rec.Events);
+    if (v.FileInfo >= 4) WriteLiqHndlr(s, v.LiqHndlr, false, static_cast<int>(rec.Sensors.size()), rec.Events, 0.0);
 }
 
 void WriteKsdBinary(const TSynthRecording& rec, const std::string& fileName, const TKsdWriteOptions& o)
@@ -309,7 +360,7 @@ void WriteKsod(const std::vector<TKsodRun>& runs, TStream& s, const TKsodWriteOp
                            static_cast<std::int32_t>(i + 1));
             }
         }
-        WriteLiqHndlr(s, o.LiqHndlrWriter, v.LiqHndlr, true, sensors, run.Recording.Events);
+        WriteLiqHndlr(s, v.LiqHndlr, named, sensors, run.Recording.Events, run.Recording.StartTime);
     }
     WriteInstrument(s, v.Instrument);
 }

@@ -5,7 +5,6 @@
 // files of each kind without the instrument.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,20 +21,13 @@ struct TBlockVersions {
     std::uint16_t Temperature = 1;  // 2014: 0..1
     std::uint16_t Notes = 4;        // 2100: 1..4 (0 only where nothing follows)
     std::uint16_t Instrument = 2;   // 2111: 0..2
-    std::uint16_t LiqHndlr = 2;     // 2324: 0..2
+    std::uint16_t LiqHndlr = 0;     // 2324: 0..2 (a classic file of date 0 holds events only in 0 and 2)
     int Sections = 1;               // sections the rows are stored in
 };
-
-// Writes the liquid-handler block of a run (block 2324 in acquisition-file
-// mode) for the given events and sensor count; supplied by the events
-// library so that the layouts live in one place.
-using TLiqHndlrBlockWriter =
-    std::function<void(TStream& stream, std::uint16_t version, bool multiSensor, int sensors, const std::vector<TSynthEvent>& events)>;
 
 struct TKsdWriteOptions {
     TBlockVersions Versions;
     std::vector<std::string> NotesLines;  // rich-text lines of the notes
-    TLiqHndlrBlockWriter LiqHndlrWriter;  // none: an empty block
 };
 
 struct TKsodRun {
@@ -47,9 +39,8 @@ struct TKsodRun {
 };
 
 struct TKsodWriteOptions {
-    TBlockVersions Versions{6, 1, 2, 1, 1, 4, 2, 2, 1};
+    TBlockVersions Versions{6, 1, 2, 1, 1, 4, 2, 2, 1};  // events in version 2
     std::uint16_t RunListVersion = 1;  // 1: counted runs with names; 0: the older form
-    TLiqHndlrBlockWriter LiqHndlrWriter;
 };
 
 void WriteKsdBinary(const TSynthRecording& recording, const std::string& fileName, const TKsdWriteOptions& options);

@@ -46,7 +46,7 @@ TSynthRecording MakeRecording(const TSynthOptions& o)
     const double f0 = o.FundamentalMHz * 1e6;
     const double zq = std::sqrt(kQuartzDensity * kQuartzShearModulus);
     // Sauerbrey constant in ng/cm2 per Hz at the fundamental.
-    const double sauerbreyC = zq / (2.0 * f0 * f0) * 1e5;
+    const double sauerbreyC = zq / (2.0 * f0 * f0) * 1e8;  // kg/m2 to ng/cm2
     const auto rows = static_cast<std::size_t>(o.Rows);
     const double duration = static_cast<double>(rows) * o.IntervalSeconds;
 
