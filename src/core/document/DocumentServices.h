@@ -1,0 +1,34 @@
+#pragma once
+// What a data document needs from the program around it: the preferences
+// that shape imports, the recent-file list and the readers of the layers
+// above (the acquisition readers register themselves here at start).
+
+#include <functional>
+#include <string>
+
+namespace kelvix {
+
+class TGridData;
+
+struct TDocumentPreferences {
+    // Time unit of imported classic acquisition files: 0 s, 1 min, 2 h.
+    int DefaultKavel401TimeFormat = 0;
+    bool DoNotAutoScaleKavel401Files = false;
+    bool SplitKavel401Files = true;
+    bool AskBeforeSplitKavel401File = true;
+    bool DiscardNordaPrimeData = true;
+};
+
+TDocumentPreferences& DocumentPreferences();
+
+struct TDocumentHooks {
+    // Adds a file to the recent data files; empty until the settings exist.
+    std::function<void(const std::string& fileName)> AddRecentDataFile;
+    // Reads a binary acquisition file into the document (true on success);
+    // set by the import library.
+    std::function<bool(TGridData& document, const std::string& fileName)> LoadAcquisitionBinary;
+};
+
+TDocumentHooks& DocumentHooks();
+
+}  // namespace kelvix
