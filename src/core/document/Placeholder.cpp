@@ -1,1 +1,0 @@
-// The data document arrives here.
