@@ -9,6 +9,7 @@ PACKAGES=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libmuparser-dev
   libgl-dev
   fonts-dejavu-core xvfb xauth
 )
