@@ -7,6 +7,10 @@
 namespace kelvix::cli {
 
 int RunSynth(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunConvert(const std::vector<std::string>& args);
 extern const char* const kSynthHelp;
+extern const char* const kInfoHelp;
+extern const char* const kConvertHelp;
 
 }  // namespace kelvix::cli

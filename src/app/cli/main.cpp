@@ -19,6 +19,8 @@ const char* const kUsage =
     "calculations and fits without windows.\n"
     "\n"
     "Commands:\n"
+    "  info FILE...    describe the documents a file opens as (JSON)\n"
+    "  convert IN OUT  write a file as a data file of this program (.ktd)\n"
     "  synth OUT       write a made-up measurement file (.ksd, .ksod)\n"
     "\n"
     "Run 'kelvix-cli <command> --help' for a command's options.\n"
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> rest(argv + 2, argv + argc);
     try {
         if (arg == "synth") return kelvix::cli::RunSynth(rest);
+        if (arg == "info") return kelvix::cli::RunInfo(rest);
+        if (arg == "convert") return kelvix::cli::RunConvert(rest);
     } catch (const kelvix::cli::EUsage& e) {
         std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
         return 2;

@@ -1,0 +1,104 @@
+// kelvix-cli info: what opening a file gives, as JSON.
+
+#include <iostream>
+
+#include "app/cli/CliArgs.h"
+#include "app/cli/CliDocuments.h"
+#include "app/cli/Commands.h"
+#include "app/cli/Json.h"
+#include "core/columns/ValueFormat.h"
+#include "core/notes/RtfReader.h"
+#include "import/events/LiqHndlrEventSeries.h"
+
+namespace kelvix::cli {
+
+const char* const kInfoHelp =
+    "Usage: kelvix-cli info FILE... [--no-split]\n"
+    "\n"
+    "Prints, as JSON, every document that opening the files gives with the\n"
+    "default preferences: name, file format, row counts, notes, events and the\n"
+    "columns with their properties and the number of rows that hold a value.\n"
+    "A file with several sensors gives one document per sensor unless\n"
+    "--no-split is given.\n";
+
+namespace {
+
+std::size_t CodePoints(const std::string& utf8)
+{
+    std::size_t n = 0;
+    for (char c : utf8) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    }
+    return n;
+}
+
+void WriteDocument(TJsonWriter& j, const TGridData& doc)
+{
+    const TDataColumns& cols = doc.DataColumns();
+    j.BeginObject();
+    j.Key("name").String(doc.GetName());
+    j.Key("file_format").BeginObject();
+    j.Key("type").String(FileTypeName(doc.FileFormat().FileType));
+    j.Key("version").Integer(doc.FileFormat().Version);
+    j.EndObject();
+    j.Key("rows").Integer(cols.RowCount());
+    j.Key("marked_rows").Integer(cols.GetNumOfMarkedRows());
+    j.Key("masked_rows").Integer(cols.GetNumOfMaskedRows());
+    std::size_t notesChars = 0;
+    try {
+        notesChars = CodePoints(RtfPlainText(ReadRtfLines(doc.Notes().Strings())));
+    } catch (const Exception&) {
+        notesChars = 0;  // unreadable rich text counts as none
+    }
+    j.Key("notes_chars").Integer(static_cast<std::int64_t>(notesChars));
+    j.Key("events").BeginArray();
+    const TLiqHndlrInfo& lh = doc.LiqHndlr();
+    if (lh.FHasLiqHndlrEventSeries && lh.FLiqHndlrEventSeriesList) {
+        for (int i = 0; i < lh.FLiqHndlrEventSeriesList->Count(); ++i) j.Integer(lh.FLiqHndlrEventSeriesList->Items(i).Count());
+    }
+    j.EndArray();
+    j.Key("columns").BeginArray();
+    for (std::int32_t c = 1; c <= cols.ColCount(); ++c) {
+        const TDataColumn& col = *cols.GetColumnByIndex(c);
+        std::int64_t values = 0;
+        for (std::int32_t r = 1; r <= col.RowCount(); ++r) values += col.GetHasValue(r) ? 1 : 0;
+        j.BeginObject();
+        j.Key("name").String(col.Name());
+        j.Key("units").String(col.Units());
+        j.Key("scale").Number(col.Scale());
+        j.Key("offset").Number(col.Offset());
+        j.Key("modeling_id").String(col.ModelingID());
+        j.Key("model_type").Integer(col.ModelType());
+        j.Key("xtal").Integer(col.Xtal());
+        j.Key("value_format").String(ValueFormatToString(col.ValueFormat()));
+        j.Key("digits").Integer(col.Digits());
+        j.Key("width").Integer(col.Width());
+        j.Key("std_dev").Number(col.StdDev());
+        j.Key("values").Integer(values);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& rawArgs)
+{
+    const TArgs args(rawArgs, {}, {"--no-split", "--help"});
+    if (args.Flag("--help")) {
+        std::cout << kInfoHelp;
+        return 0;
+    }
+    if (args.Positional().empty()) throw EUsage("info needs at least one file");
+    TJsonWriter j;
+    j.BeginArray();
+    for (const std::string& file : args.Positional()) {
+        for (const auto& doc : OpenDocuments(file, !args.Flag("--no-split"))) WriteDocument(j, *doc);
+    }
+    j.EndArray();
+    std::cout << j.Text() << '\n';
+    return 0;
+}
+
+}  // namespace kelvix::cli

@@ -1,0 +1,15 @@
+#include "import/classic/AcquisitionReaders.h"
+
+#include "core/document/DocumentServices.h"
+#include "import/classic/KavelFileReader.h"
+
+namespace kelvix {
+
+void RegisterAcquisitionReaders()
+{
+    DocumentHooks().LoadAcquisitionBinary = [](TGridData& document, const std::string& fileName) {
+        return LoadOvoKavelFile(document, fileName);
+    };
+}
+
+}  // namespace kelvix

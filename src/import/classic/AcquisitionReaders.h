@@ -1,0 +1,10 @@
+#pragma once
+// Hands the data document the readers of the acquisition program's files;
+// called once at program start (and by tests that load through the
+// document).
+
+namespace kelvix {
+
+void RegisterAcquisitionReaders();
+
+}  // namespace kelvix
