@@ -17,6 +17,11 @@ function(kelvix_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
     -Wimplicit-fallthrough)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 at -O3 reports overflows inside inlined std::vector code that
+    # cannot happen (its known stringop/array-bounds false positives).
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-array-bounds -Wno-restrict)
+  endif()
   if(KELVIX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -223,6 +223,11 @@ TEST_F(GridViewTest, ClipboardRoundTripAndTagRule)
     EXPECT_EQ(one.DataColumns().GetRowTag(1), TRowTag::rtMarked);
     EXPECT_EQ(one.DataColumns().GetRowTag(2), TRowTag::rtMasked);
 
+    // A selection beyond the grid cannot fill the block it announces.
+    two.SetGridSelection({2, 6, 3, 7});
+    EXPECT_ASSERTION(two.CopySelectedGridValuesToClipboard(), "Error when copying to clipboard");
+    EXPECT_EQ(Clip.GetFormat("CF_KelvixGrid"), data);
+
     // Several rows while only masked rows are shown.
     TGridData masked;
     Tagged(masked);

@@ -622,10 +622,16 @@ void TCustomKParser::Discard()
 
 bool TCustomKParser::TryGetValue(ParserFloat& Result)
 {
-    // Testing is cheap, clearing is not: clear only after a fault.
-    if (std::fetestexcept(kFaultExcepts) != 0) std::feclearexcept(kFaultExcepts);
+    // The flags are left clear after every call, so one test after the run
+    // is enough. A flag found set may predate the call (raised by other
+    // code): then clear and run once more to be sure.
     Result = GetValue();
-    return std::fetestexcept(kFaultExcepts) == 0 && std::isfinite(Result);
+    if (std::fetestexcept(kFaultExcepts) == 0) return std::isfinite(Result);
+    std::feclearexcept(kFaultExcepts);
+    Result = GetValue();
+    const bool faulted = std::fetestexcept(kFaultExcepts) != 0;
+    if (faulted) std::feclearexcept(kFaultExcepts);
+    return !faulted && std::isfinite(Result);
 }
 
 ParserFloat* TCustomKParser::SetVariable(const std::string& VarName, ParserFloat Value)

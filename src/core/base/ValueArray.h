@@ -3,11 +3,19 @@
 // the allocator leaves new elements uninitialised so that a loader touches
 // fresh memory once, not twice (first writes to new pages are the slow part).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace kelvix {
+
+// Large blocks come straight from the kernel with transparent huge pages
+// asked for: first touches of fresh memory are the slow part of loading,
+// and a 2 MiB page costs one fault instead of 512.
+inline constexpr std::size_t kLargeArrayBytes = std::size_t{4} << 20;
+void* AllocateLargeArray(std::size_t bytes);
+void FreeLargeArray(void* p, std::size_t bytes) noexcept;
 
 template <class T>
 class TDefaultInitAllocator : public std::allocator<T> {
@@ -20,6 +28,16 @@ public:
     template <class U>
     TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept  // NOLINT(google-explicit-constructor)
     {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n * sizeof(T) >= kLargeArrayBytes) return static_cast<T*>(AllocateLargeArray(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) >= kLargeArrayBytes) FreeLargeArray(p, n * sizeof(T));
+        else std::allocator<T>::deallocate(p, n);
     }
     template <class U>
     void construct(U* p) noexcept

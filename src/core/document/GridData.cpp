@@ -451,32 +451,33 @@ void TGridData::NotifyLayoutChanged()
 void TGridData::CopySelectedGridValuesToClipboard()
 {
     const TGridRect s = GridSelection();
-    KX_ASSERT(s.Left >= 1 && s.Right <= ColCount() && s.Top >= 1 && s.Bottom <= FGridRowCount, "Selection outside the grid");
     const std::int32_t c = s.Right - s.Left + 1;
     const std::int32_t r = s.Bottom - s.Top + 1;
-    std::size_t size = 8;
-    for (std::int32_t col = s.Left; col <= s.Right; ++col) {
-        for (std::int32_t g = s.Top; g <= s.Bottom; ++g) size += static_cast<std::size_t>(FDataColumns->SizeOfData(col, GridRowToDataRow(g)));
-    }
-    for (std::int32_t g = s.Top; g <= s.Bottom; ++g) size += static_cast<std::size_t>(FDataColumns->SizeOfRow(GridRowToDataRow(g)));
-
+    KX_ASSERT(c > 0 && r > 0, "Error when copying to clipboard");
+    // The block as the selection announces it; only cells inside the grid
+    // can fill it, so a selection reaching beyond the grid leaves it short.
+    const std::size_t size = 8 + static_cast<std::size_t>(c) * static_cast<std::size_t>(r) * 8 + static_cast<std::size_t>(r);
     std::vector<std::uint8_t> buffer(size);
     std::memcpy(buffer.data(), &c, 4);
     std::memcpy(buffer.data() + 4, &r, 4);
+    const std::int32_t left = std::max(s.Left, 1);
+    const std::int32_t right = std::min(s.Right, ColCount());
+    const std::int32_t top = std::max(s.Top, 1);
+    const std::int32_t bottom = std::min(s.Bottom, FGridRowCount);
     std::size_t index = 8;
-    std::string text;
-    for (std::int32_t col = s.Left; col <= s.Right; ++col) {
+    for (std::int32_t col = left; col <= right; ++col) {
         const TDataColumn& column = Column(col);
-        for (std::int32_t g = s.Top; g <= s.Bottom; ++g) {
+        for (std::int32_t g = top; g <= bottom; ++g) {
+            if (index + static_cast<std::size_t>(column.SizeOfValue(GridRowToDataRow(g))) > size) break;
             index += static_cast<std::size_t>(column.WriteValueToBuffer(buffer, index, GridRowToDataRow(g)));
         }
     }
-    for (std::int32_t g = s.Top; g <= s.Bottom; ++g) {
+    for (std::int32_t g = top; g <= bottom && index < size; ++g) {
         index += static_cast<std::size_t>(FDataColumns->WriteRowToBuffer(buffer, index, GridRowToDataRow(g)));
     }
-    KX_ASSERT(index == size && size == 8 + static_cast<std::size_t>(c) * static_cast<std::size_t>(r) * 8 + static_cast<std::size_t>(r),
-              "Error when copying to clipboard");
+    KX_ASSERT(index == size, "Error when copying to clipboard");
 
+    std::string text;
     for (std::int32_t g = s.Top; g <= s.Bottom; ++g) {
         const std::int32_t row = GridRowToDataRow(g);
         for (std::int32_t col = s.Left; col <= s.Right; ++col) {
