@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calc/undo/DataWindowOperations.h"
-#include "calc/undo/Undo.h"
+#include "core/undo/Undo.h"
 #include "core/base/Clipboard.h"
 #include "core/base/Clock.h"
 #include "core/base/Locale.h"

@@ -1,12 +1,13 @@
+#include "calc/parser/KParser.h"
+
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <typeindex>
 #include <vector>
-
-#include "calc/parser/KParser.h"
 
 namespace kelvix {
 namespace {
@@ -201,6 +202,7 @@ TEST_F(KParserTest, RejectsWithExactMessages)
     const std::string wide51 = Tree(6, calls);
     ASSERT_TRUE(P.ParseExpression(Sum(21)));
     EXPECT_EQ(P.GetValue(), 21);
+    EXPECT_EQ(Eval(std::string(400, '(') + "A" + std::string(400, ')')), 10);
     ASSERT_TRUE(P.ParseExpression(wide50));
     EXPECT_NEAR(P.GetValue(), 50 * std::sin(10.0) + 14 * 10, 1e-9);
 
@@ -224,6 +226,9 @@ TEST_F(KParserTest, RejectsWithExactMessages)
         {"   ", typeid(ESyntaxError), "Error parsing expression:\r"},
         {Sum(22), typeid(ETooManyNestings), "Expression contains too many nestings"},
         {wide51, typeid(EExpressionTooComplex), "Expression is too complex"},
+        // Redundant brackets cost no level, but so deep a pile is refused
+        // before it can exhaust the stack.
+        {std::string(1500, '(') + "A" + std::string(1500, ')'), typeid(ETooManyNestings), "Expression contains too many nestings"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(P.ParseExpression("A"));
@@ -357,28 +362,35 @@ TEST_F(KParserTest, ReportsArithmeticFaults)
         const char* text;
         bool ok;
     } cases[] = {
-        {"1/0", false},
-        {"0/0", false},
-        {"LN(-1)", false},
-        {"LN(0)", false},
-        {"SQRT(-1)", false},
-        {"ARCSIN(2)", false},
-        {"EXP(1000)", false},
-        {"A^1000", false},
-        {"(-8)^X", false},
-        {"POWER(0,-1)", false},
-        {"INTPOWER(2,3E9)", false},
-        {"A+1", true},
+        {"1/0", false},      {"0/0", false},         {"LN(-1)", false},          {"LN(0)", false},
+        {"SQRT(-1)", false}, {"ARCSIN(2)", false},   {"EXP(1000)", false},       {"A^1000", false},
+        {"(-8)^X", false},   {"POWER(0,-1)", false}, {"INTPOWER(2,3E9)", false}, {"A+1", true},
         {"2^-2000", true},  // only an underflow
-        {"(-8)^3", true},
-        {"COTAN(1)", true},
+        {"(-8)^3", true},    {"COTAN(1)", true},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(P.ParseExpression(c.text)) << c.text;
         double v = 0;
         EXPECT_EQ(P.TryGetValue(v), c.ok) << c.text << " = " << v;
         EXPECT_EQ(std::isfinite(v), c.ok) << c.text;
+        EXPECT_FALSE(TCustomKParser::FaultFlagsRaised()) << c.text;
     }
+
+    // A flag raised before the call is not this evaluation's fault.
+    ASSERT_TRUE(P.ParseExpression("A/B"));
+    std::feraiseexcept(FE_DIVBYZERO);
+    double v = 0;
+    EXPECT_TRUE(P.TryGetValue(v));
+    EXPECT_EQ(v, 10.0 / 3.0);
+
+    // Checking a block of evaluations at once.
+    TCustomKParser::ClearFaultFlags();
+    P.SetVar("B", 0);
+    EXPECT_TRUE(std::isinf(P.GetValue()));  // no exception here
+    P.SetVar("B", 3);
+    EXPECT_EQ(P.GetValue(), 10.0 / 3.0);
+    EXPECT_TRUE(TCustomKParser::FaultFlagsRaised());
+    TCustomKParser::ClearFaultFlags();
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 // brackets this grammar needs.
 
 #include <gtest/gtest.h>
-#include <muParser.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <muParser.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,9 +69,19 @@ private:
     TTerm Call1(int depth)
     {
         static constexpr std::array<std::array<const char*, 2>, 13> kNames{{
-            {"SIN", "sin"}, {"COS", "cos"}, {"TAN", "tan"}, {"EXP", "exp"}, {"LN", "ln"},
-            {"SQRT", "sqrt"}, {"ABS", "abs"}, {"ARCTAN", "atan"}, {"LOG10", "log10"},
-            {"LOG2", "log2"}, {"SINH", "sinh"}, {"COSH", "cosh"}, {"SIGN", "sign"},
+            {"SIN", "sin"},
+            {"COS", "cos"},
+            {"TAN", "tan"},
+            {"EXP", "exp"},
+            {"LN", "ln"},
+            {"SQRT", "sqrt"},
+            {"ABS", "abs"},
+            {"ARCTAN", "atan"},
+            {"LOG10", "log10"},
+            {"LOG2", "log2"},
+            {"SINH", "sinh"},
+            {"COSH", "cosh"},
+            {"SIGN", "sign"},
         }};
         const auto& n = kNames[Pick(13)];
         const TTerm a = Generate(depth);
@@ -99,28 +109,26 @@ private:
     {
         TTerm l = Generate(depth);
         TTerm r = Generate(depth);
-        const auto any = [](TKind k, std::initializer_list<TKind> set) {
-            return std::find(set.begin(), set.end(), k) != set.end();
-        };
+        const auto any = [](TKind k, std::initializer_list<TKind> set) { return std::find(set.begin(), set.end(), k) != set.end(); };
         TKind kind = kAtom;
         switch (op) {
-        case '+':
-        case '-':
-            if (l.Kind == kSum) l = Bracket(l);
-            if (any(r.Kind, {kSum, kDiff, kNeg})) r = Bracket(r);
-            kind = op == '+' ? kSum : kDiff;
-            break;
-        case '*':
-        case '/':
-            if (any(l.Kind, {kSum, kDiff, kProd})) l = Bracket(l);
-            if (any(r.Kind, {kSum, kDiff, kProd, kQuot, kNeg})) r = Bracket(r);
-            kind = op == '*' ? kProd : kQuot;
-            break;
-        default:
-            if (l.Kind != kAtom) l = Bracket(l);
-            if (r.Kind != kAtom && r.Kind != kNegConst) r = Bracket(r);
-            kind = kPow;
-            break;
+            case '+':
+            case '-':
+                if (l.Kind == kSum) l = Bracket(l);
+                if (any(r.Kind, {kSum, kDiff, kNeg})) r = Bracket(r);
+                kind = op == '+' ? kSum : kDiff;
+                break;
+            case '*':
+            case '/':
+                if (any(l.Kind, {kSum, kDiff, kProd})) l = Bracket(l);
+                if (any(r.Kind, {kSum, kDiff, kProd, kQuot, kNeg})) r = Bracket(r);
+                kind = op == '*' ? kProd : kQuot;
+                break;
+            default:
+                if (l.Kind != kAtom) l = Bracket(l);
+                if (r.Kind != kAtom && r.Kind != kNegConst) r = Bracket(r);
+                kind = kPow;
+                break;
         }
         return {l.Ours + op + r.Ours, l.Mu + op + r.Mu, kind};
     }
@@ -138,8 +146,7 @@ std::vector<TFormula> Formulas()
             list.push_back({std::string("A") + o1 + "B" + o2 + "C", std::string("a") + o1 + "b" + o2 + "c"});
             list.push_back({std::string("-A") + o1 + "B" + o2 + "-2", std::string("-a") + o1 + "b" + o2 + "-2"});
             for (char o3 : ops) {
-                list.push_back({std::string("A") + o1 + "B" + o2 + "C" + o3 + "A",
-                                std::string("a") + o1 + "b" + o2 + "c" + o3 + "a"});
+                list.push_back({std::string("A") + o1 + "B" + o2 + "C" + o3 + "A", std::string("a") + o1 + "b" + o2 + "c" + o3 + "a"});
             }
         }
     }

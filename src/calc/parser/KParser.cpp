@@ -30,8 +30,14 @@ std::string UpperCase(std::string_view Text)
     return s;
 }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool IsIdentifier(std::string_view Name)
 {
@@ -105,8 +111,7 @@ bool ReadConstant(std::string_view s, ParserFloat& Value)
         // Decimal magnitude decides between overflow (no constant) and a
         // value too small to hold (zero).
         const long significantInt = static_cast<long>(intDigits - leadingZeros);
-        const long magnitude = significantInt > 0 ? significantInt + exponent
-                                                  : exponent - static_cast<long>(fracZeros);
+        const long magnitude = significantInt > 0 ? significantInt + exponent : exponent - static_cast<long>(fracZeros);
         if (magnitude > 0) return false;
         v = 0.0;
     } else if (ec != std::errc()) {
@@ -129,9 +134,9 @@ enum : std::uint16_t {
     fPow = 1 << 8,
     fCall1 = 1 << 9,
     fCall2 = 1 << 10,
-    fKnown = 1 << 15,  // memo entry present
 };
 constexpr std::uint16_t fCall = fCall1 | fCall2;
+constexpr std::uint16_t fAny = 0x07FF;
 constexpr std::uint16_t fSimple = fConst | fVar | fBracket | fCall;
 
 struct TOperatorRule {
@@ -141,10 +146,8 @@ struct TOperatorRule {
     std::uint16_t Form;
 };
 
-constexpr TOperatorRule kSumRule{'+', fSimple | fNeg | fDiff | fProd | fQuot | fPow,
-                                 fSimple | fSum | fDiff | fProd | fQuot | fPow, fSum};
-constexpr TOperatorRule kDiffRule{'-', fSimple | fNeg | fDiff | fProd | fQuot | fPow,
-                                  fSimple | fProd | fQuot | fPow, fDiff};
+constexpr TOperatorRule kSumRule{'+', fSimple | fNeg | fDiff | fProd | fQuot | fPow, fSimple | fSum | fDiff | fProd | fQuot | fPow, fSum};
+constexpr TOperatorRule kDiffRule{'-', fSimple | fNeg | fDiff | fProd | fQuot | fPow, fSimple | fProd | fQuot | fPow, fDiff};
 constexpr TOperatorRule kProdRule{'*', fSimple | fNeg | fQuot | fPow, fSimple | fProd | fQuot | fPow, fProd};
 constexpr TOperatorRule kQuotRule{'/', fSimple | fNeg | fQuot | fPow, fSimple | fPow, fQuot};
 constexpr TOperatorRule kPowRule{'^', fSimple, fSimple, fPow};
@@ -158,33 +161,45 @@ struct TSpan {
 
 bool IsOneArgument(TToken t)
 {
-    return t == TToken::minus || t == TToken::square || t == TToken::third || t == TToken::fourth ||
-           t == TToken::FuncOneVar;
+    return t == TToken::minus || t == TToken::square || t == TToken::third || t == TToken::fourth || t == TToken::FuncOneVar;
 }
 
 TMathProcedure RoutineOf(TToken t)
 {
     switch (t) {
-    case TToken::minus: return &TCustomKParser::Negate;
-    case TToken::sum: return &TCustomKParser::Add;
-    case TToken::diff: return &TCustomKParser::Subtract;
-    case TToken::prod: return &TCustomKParser::Multiply;
-    case TToken::divis: return &TCustomKParser::Divide;
-    case TToken::modulo: return &TCustomKParser::Remainder;
-    case TToken::IntDiv: return &TCustomKParser::IntegerQuotient;
-    case TToken::integerpower: return &TCustomKParser::IntegerPower;
-    case TToken::realpower: return &TCustomKParser::RealPower;
-    case TToken::square: return &TCustomKParser::Square;
-    case TToken::third: return &TCustomKParser::Third;
-    case TToken::fourth: return &TCustomKParser::Fourth;
-    default: return &TCustomKParser::DoNothing;
+        case TToken::minus:
+            return &TCustomKParser::Negate;
+        case TToken::sum:
+            return &TCustomKParser::Add;
+        case TToken::diff:
+            return &TCustomKParser::Subtract;
+        case TToken::prod:
+            return &TCustomKParser::Multiply;
+        case TToken::divis:
+            return &TCustomKParser::Divide;
+        case TToken::modulo:
+            return &TCustomKParser::Remainder;
+        case TToken::IntDiv:
+            return &TCustomKParser::IntegerQuotient;
+        case TToken::integerpower:
+            return &TCustomKParser::IntegerPower;
+        case TToken::realpower:
+            return &TCustomKParser::RealPower;
+        case TToken::square:
+            return &TCustomKParser::Square;
+        case TToken::third:
+            return &TCustomKParser::Third;
+        case TToken::fourth:
+            return &TCustomKParser::Fourth;
+        default:
+            return &TCustomKParser::DoNothing;
     }
 }
 
 }  // namespace
 
 // Compiles one prepared text: classifies its terms (validity is memoised per
-// part, so backtracking over candidate splits stays polynomial) and fills the
+// part and form, so backtracking over candidate splits stays polynomial) and fills the
 // level/slot work table from which the operation list is linked.
 class TParserCompiler {
 public:
@@ -246,8 +261,11 @@ private:
     }
     bool Balanced(TSpan s) const { return FOpens[s.E] - FOpens[s.B] == FCloses[s.E] - FCloses[s.B]; }
 
-    std::uint16_t Forms(TSpan s);
-    bool IsBracketed(TSpan s) { return s.Length() >= 2 && FText[s.B] == '(' && FText[s.E - 1] == ')' && Forms({s.B + 1, s.E - 1}) != 0; }
+    // Whether the part can take one of the forms in Mask; forms are
+    // checked one at a time, cheap ones first, and remembered per part.
+    bool Has(TSpan s, std::uint16_t Mask);
+    bool CheckForm(TSpan s, std::uint16_t Form);
+    bool IsBracketed(TSpan s) { return s.Length() >= 2 && FText[s.B] == '(' && FText[s.E - 1] == ')' && Has({s.B + 1, s.E - 1}, fAny); }
     TSpan Strip(TSpan s)
     {
         while (IsBracketed(s)) s = {s.B + 1, s.E - 1};
@@ -276,7 +294,11 @@ private:
     const std::string FText;
     const int FN;
     std::vector<int> FOpens, FCloses;  // prefix counts of brackets
-    std::unordered_map<std::uint64_t, std::uint16_t> FMemo;
+    struct TMemo {
+        std::uint16_t Known = 0;
+        std::uint16_t Holds = 0;
+    };
+    std::unordered_map<std::uint64_t, TMemo> FMemo;
     int FDepth = 0;
 
     bool FSplitTried = false;
@@ -288,30 +310,75 @@ private:
     std::array<int, kMaxLevel + 1> FCount{};                            // slots used per level
 };
 
-std::uint16_t TParserCompiler::Forms(TSpan s)
+bool TParserCompiler::Has(TSpan s, std::uint16_t Mask)
 {
-    if (s.Length() <= 0) return 0;
-    const std::uint64_t key = static_cast<std::uint64_t>(s.B) * static_cast<std::uint64_t>(FN + 1) +
-                              static_cast<std::uint64_t>(s.E);
-    if (const auto it = FMemo.find(key); it != FMemo.end()) return static_cast<std::uint16_t>(it->second & ~fKnown);
-
-    if (++FDepth > kMaxRecursion) throw ETooManyNestings();
-    std::uint16_t m = 0;
-    ParserFloat value = 0.0;
-    if (ReadConstant(Text(s), value)) m |= fConst;
-    if (FindVariable(s) != nullptr) m |= fVar;
-    if (IsBracketed(s)) m |= fBracket;
-    TSpan a, b;
-    if (IsNegation(s, &a)) m |= fNeg;
-    for (const TOperatorRule* rule : kRules) {
-        if (FindSplit(*rule, s, &a, &b, false)) m |= rule->Form;
+    if (s.Length() <= 0) return false;
+    const std::uint64_t key = static_cast<std::uint64_t>(s.B) * static_cast<std::uint64_t>(FN + 1) + static_cast<std::uint64_t>(s.E);
+    // Cheap checks first, then the splits from the weakest operator, which
+    // long valid texts meet at their first candidates.
+    static constexpr std::array<std::uint16_t, 11> kCheapFirst{fConst, fVar,  fCall1, fCall2, fBracket, fNeg,
+                                                               fSum,   fDiff, fProd,  fQuot,  fPow};
+    for (std::uint16_t form : kCheapFirst) {
+        if ((Mask & form) == 0) continue;
+        TMemo memo = FMemo[key];
+        if ((memo.Known & form) == 0) {
+            const bool holds = CheckForm(s, form);
+            memo = FMemo[key];  // the check may have added entries
+            memo.Known |= form;
+            if (holds) memo.Holds |= form;
+            FMemo[key] = memo;
+        }
+        if ((memo.Holds & form) != 0) return true;
     }
+    return false;
+}
+
+bool TParserCompiler::CheckForm(TSpan s, std::uint16_t Form)
+{
+    if (++FDepth > kMaxRecursion) throw ETooManyNestings();
+    bool holds = false;
+    ParserFloat value = 0.0;
+    TSpan a, b;
     TMathProcedure routine = nullptr;
-    if (IsCallOne(s, &routine, &a)) m |= fCall1;
-    if (IsCallTwo(s, &routine, &a, &b, false)) m |= fCall2;
+    switch (Form) {
+        case fConst:
+            holds = ReadConstant(Text(s), value);
+            break;
+        case fVar:
+            holds = FindVariable(s) != nullptr;
+            break;
+        case fBracket:
+            holds = IsBracketed(s);
+            break;
+        case fNeg:
+            holds = IsNegation(s, &a);
+            break;
+        case fSum:
+            holds = FindSplit(kSumRule, s, &a, &b, false);
+            break;
+        case fDiff:
+            holds = FindSplit(kDiffRule, s, &a, &b, false);
+            break;
+        case fProd:
+            holds = FindSplit(kProdRule, s, &a, &b, false);
+            break;
+        case fQuot:
+            holds = FindSplit(kQuotRule, s, &a, &b, false);
+            break;
+        case fPow:
+            holds = FindSplit(kPowRule, s, &a, &b, false);
+            break;
+        case fCall1:
+            holds = IsCallOne(s, &routine, &a);
+            break;
+        case fCall2:
+            holds = IsCallTwo(s, &routine, &a, &b, false);
+            break;
+        default:
+            break;
+    }
     --FDepth;
-    FMemo.emplace(key, static_cast<std::uint16_t>(m | fKnown));
-    return m;
+    return holds;
 }
 
 bool TParserCompiler::FindSplit(const TOperatorRule& Rule, TSpan s, TSpan* Left, TSpan* Right, bool RecordTried)
@@ -330,7 +397,7 @@ bool TParserCompiler::FindSplit(const TOperatorRule& Rule, TSpan s, TSpan* Left,
             FTriedLeft = left;
             FTriedRight = right;
         }
-        if ((Forms(left) & Rule.Left) != 0 && (Forms(right) & Rule.Right) != 0) {
+        if (Has(left, Rule.Left) && Has(right, Rule.Right)) {
             *Left = left;
             *Right = right;
             return true;
@@ -343,7 +410,7 @@ bool TParserCompiler::IsNegation(TSpan s, TSpan* Operand)
 {
     if (s.Length() < 2 || FText[s.B] != '-') return false;
     const TSpan rest{s.B + 1, s.E};
-    if ((Forms(rest) & (fBracket | fVar | fPow | fCall)) == 0) return false;
+    if (!Has(rest, fBracket | fVar | fPow | fCall)) return false;
     *Operand = rest;
     return true;
 }
@@ -378,7 +445,7 @@ bool TParserCompiler::IsCallTwo(TSpan s, TMathProcedure* Routine, TSpan* Left, T
             FTriedLeft = left;
             FTriedRight = right;
         }
-        if (Forms(left) != 0 && Forms(right) != 0) {
+        if (Has(left, fAny) && Has(right, fAny)) {
             *Routine = it->second;
             *Left = left;
             *Right = right;
@@ -419,11 +486,16 @@ TParserCompiler::TClassified TParserCompiler::Classify(TSpan s)
         c.Operand2 = Strip(c.Operand2);
         if (ReadConstant(Text(c.Operand2), exponent)) {
             const ParserFloat k = std::trunc(exponent);
-            if (k != exponent) c.Token = TToken::realpower;
-            else if (k == 2.0) c.Token = TToken::square;
-            else if (k == 3.0) c.Token = TToken::third;
-            else if (k == 4.0) c.Token = TToken::fourth;
-            else c.Token = TToken::integerpower;
+            if (k != exponent)
+                c.Token = TToken::realpower;
+            else if (k == 2.0)
+                c.Token = TToken::square;
+            else if (k == 3.0)
+                c.Token = TToken::third;
+            else if (k == 4.0)
+                c.Token = TToken::fourth;
+            else
+                c.Token = TToken::integerpower;
         }
         return c;
     }
@@ -512,7 +584,7 @@ void TParserCompiler::Expand(TermRecord& Node)
 void TParserCompiler::Compile(std::vector<TParserOperation>& Operations, std::unique_ptr<ParserFloat[]>& Cells)
 {
     const TSpan root = Strip({0, FN});
-    if (Forms(root) == 0) ThrowSyntaxError(root);
+    if (!Has(root, fAny)) ThrowSyntaxError(root);
 
     // Level 0 holds the record that collects the whole result.
     FBuild.push_back(TBuildOperation{});
@@ -634,6 +706,16 @@ bool TCustomKParser::TryGetValue(ParserFloat& Result)
     return !faulted && std::isfinite(Result);
 }
 
+void TCustomKParser::ClearFaultFlags()
+{
+    std::feclearexcept(kFaultExcepts);
+}
+
+bool TCustomKParser::FaultFlagsRaised()
+{
+    return std::fetestexcept(kFaultExcepts) != 0;
+}
+
 ParserFloat* TCustomKParser::SetVariable(const std::string& VarName, ParserFloat Value)
 {
     const std::string name = UpperCase(VarName);
@@ -744,17 +826,50 @@ ParserFloat TCustomKParser::RealPowerValue(ParserFloat Base, ParserFloat Exponen
 }
 
 void TCustomKParser::DoNothing(TParserOperation&) {}
-void TCustomKParser::Negate(TParserOperation& o) { *o.Dest = -*o.Arg1; }
-void TCustomKParser::Add(TParserOperation& o) { *o.Dest = *o.Arg1 + *o.Arg2; }
-void TCustomKParser::Subtract(TParserOperation& o) { *o.Dest = *o.Arg1 - *o.Arg2; }
-void TCustomKParser::Multiply(TParserOperation& o) { *o.Dest = *o.Arg1 * *o.Arg2; }
-void TCustomKParser::Divide(TParserOperation& o) { *o.Dest = *o.Arg1 / *o.Arg2; }
-void TCustomKParser::Remainder(TParserOperation& o) { *o.Dest = std::fmod(std::trunc(*o.Arg1), std::trunc(*o.Arg2)); }
-void TCustomKParser::IntegerQuotient(TParserOperation& o) { *o.Dest = std::trunc(std::trunc(*o.Arg1) / std::trunc(*o.Arg2)); }
-void TCustomKParser::IntegerPower(TParserOperation& o) { *o.Dest = IntPowerValue(*o.Arg1, *o.Arg2); }
-void TCustomKParser::RealPower(TParserOperation& o) { *o.Dest = RealPowerValue(*o.Arg1, *o.Arg2); }
-void TCustomKParser::Square(TParserOperation& o) { *o.Dest = *o.Arg1 * *o.Arg1; }
-void TCustomKParser::Third(TParserOperation& o) { *o.Dest = *o.Arg1 * *o.Arg1 * *o.Arg1; }
+void TCustomKParser::Negate(TParserOperation& o)
+{
+    *o.Dest = -*o.Arg1;
+}
+void TCustomKParser::Add(TParserOperation& o)
+{
+    *o.Dest = *o.Arg1 + *o.Arg2;
+}
+void TCustomKParser::Subtract(TParserOperation& o)
+{
+    *o.Dest = *o.Arg1 - *o.Arg2;
+}
+void TCustomKParser::Multiply(TParserOperation& o)
+{
+    *o.Dest = *o.Arg1 * *o.Arg2;
+}
+void TCustomKParser::Divide(TParserOperation& o)
+{
+    *o.Dest = *o.Arg1 / *o.Arg2;
+}
+void TCustomKParser::Remainder(TParserOperation& o)
+{
+    *o.Dest = std::fmod(std::trunc(*o.Arg1), std::trunc(*o.Arg2));
+}
+void TCustomKParser::IntegerQuotient(TParserOperation& o)
+{
+    *o.Dest = std::trunc(std::trunc(*o.Arg1) / std::trunc(*o.Arg2));
+}
+void TCustomKParser::IntegerPower(TParserOperation& o)
+{
+    *o.Dest = IntPowerValue(*o.Arg1, *o.Arg2);
+}
+void TCustomKParser::RealPower(TParserOperation& o)
+{
+    *o.Dest = RealPowerValue(*o.Arg1, *o.Arg2);
+}
+void TCustomKParser::Square(TParserOperation& o)
+{
+    *o.Dest = *o.Arg1 * *o.Arg1;
+}
+void TCustomKParser::Third(TParserOperation& o)
+{
+    *o.Dest = *o.Arg1 * *o.Arg1 * *o.Arg1;
+}
 void TCustomKParser::Fourth(TParserOperation& o)
 {
     const ParserFloat s = *o.Arg1 * *o.Arg1;

@@ -130,6 +130,13 @@ public:
     // or an overflow was signalled, or the result is not finite. Result holds
     // the computed value either way.
     bool TryGetValue(ParserFloat& Result);
+    // The same check for a block of evaluations: testing the flags after
+    // every row keeps the processor from overlapping rows, which costs about
+    // as much as the evaluation. Clear, run GetValue over the block, test
+    // the flags once; when raised, rerun the block with TryGetValue to find
+    // the row.
+    static void ClearFaultFlags();
+    static bool FaultFlagsRaised();
 
     // Variables. Names are upper-cased; look-ups ignore case.
     ParserFloat* SetVariable(const std::string& VarName, ParserFloat Value);
@@ -187,19 +194,32 @@ private:
     static void RunOperation(TParserOperation& op)
     {
         switch (op.Token) {
-        case TToken::variab:
-        case TToken::constant: break;
-        case TToken::minus: *op.Dest = -*op.Arg1; break;
-        case TToken::sum: *op.Dest = *op.Arg1 + *op.Arg2; break;
-        case TToken::diff: *op.Dest = *op.Arg1 - *op.Arg2; break;
-        case TToken::prod: *op.Dest = *op.Arg1 * *op.Arg2; break;
-        case TToken::divis: *op.Dest = *op.Arg1 / *op.Arg2; break;
-        case TToken::square: {
-            const ParserFloat a = *op.Arg1;
-            *op.Dest = a * a;
-            break;
-        }
-        default: op.Operation(op); break;
+            case TToken::variab:
+            case TToken::constant:
+                break;
+            case TToken::minus:
+                *op.Dest = -*op.Arg1;
+                break;
+            case TToken::sum:
+                *op.Dest = *op.Arg1 + *op.Arg2;
+                break;
+            case TToken::diff:
+                *op.Dest = *op.Arg1 - *op.Arg2;
+                break;
+            case TToken::prod:
+                *op.Dest = *op.Arg1 * *op.Arg2;
+                break;
+            case TToken::divis:
+                *op.Dest = *op.Arg1 / *op.Arg2;
+                break;
+            case TToken::square: {
+                const ParserFloat a = *op.Arg1;
+                *op.Dest = a * a;
+                break;
+            }
+            default:
+                op.Operation(op);
+                break;
         }
     }
 

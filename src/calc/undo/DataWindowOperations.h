@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/undo/Undo.h"
+#include "core/undo/Undo.h"
 #include "core/base/Types.h"
 #include "core/columns/DataColumn.h"
 #include "core/document/GridData.h"

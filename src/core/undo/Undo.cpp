@@ -1,4 +1,4 @@
-#include "calc/undo/Undo.h"
+#include "core/undo/Undo.h"
 
 #include <utility>
 
