@@ -4,6 +4,7 @@
 
 #include "core/base/Errors.h"
 #include "core/base/PromptService.h"
+#include "core/document/DocumentServices.h"
 #include "import/classic/AcquisitionReaders.h"
 
 namespace kelvix::cli {
@@ -40,9 +41,25 @@ public:
 std::unique_ptr<TGridData> LoadOne(const std::string& fileName)
 {
     TCollectingPrompts prompts;
+    // The binary acquisition reader keeps what it could read of a damaged
+    // file without a message; a batch tool must not pass that off as the file.
+    auto& hook = DocumentHooks().LoadAcquisitionBinary;
+    const auto reader = hook;
+    bool complete = true;
+    hook = [&reader, &complete](TGridData& doc, const std::string& name) {
+        complete = reader(doc, name);
+        return complete;
+    };
     auto doc = std::make_unique<TGridData>();
-    doc->LoadDataFile(fileName, "", false);
+    try {
+        doc->LoadDataFile(fileName, "", false);
+    } catch (...) {
+        hook = reader;
+        throw;
+    }
+    hook = reader;
     if (!prompts.Errors.empty()) throw Exception(prompts.Errors.front());
+    if (!complete) throw Exception("\"" + fileName + "\" is damaged: only part of it could be read");
     return doc;
 }
 

@@ -34,6 +34,7 @@ bool IsLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -323,10 +324,10 @@ bool TParserCompiler::Has(TSpan s, std::uint16_t Mask)
         TMemo memo = FMemo[key];
         if ((memo.Known & form) == 0) {
             const bool holds = CheckForm(s, form);
-            memo = FMemo[key];  // the check may have added entries
-            memo.Known |= form;
-            if (holds) memo.Holds |= form;
-            FMemo[key] = memo;
+            TMemo& stored = FMemo[key];  // looked up again: the check may rehash the map
+            stored.Known |= form;
+            if (holds) stored.Holds |= form;
+            memo = stored;
         }
         if ((memo.Holds & form) != 0) return true;
     }
@@ -830,46 +831,57 @@ void TCustomKParser::Negate(TParserOperation& o)
 {
     *o.Dest = -*o.Arg1;
 }
+
 void TCustomKParser::Add(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 + *o.Arg2;
 }
+
 void TCustomKParser::Subtract(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 - *o.Arg2;
 }
+
 void TCustomKParser::Multiply(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 * *o.Arg2;
 }
+
 void TCustomKParser::Divide(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 / *o.Arg2;
 }
+
 void TCustomKParser::Remainder(TParserOperation& o)
 {
     *o.Dest = std::fmod(std::trunc(*o.Arg1), std::trunc(*o.Arg2));
 }
+
 void TCustomKParser::IntegerQuotient(TParserOperation& o)
 {
     *o.Dest = std::trunc(std::trunc(*o.Arg1) / std::trunc(*o.Arg2));
 }
+
 void TCustomKParser::IntegerPower(TParserOperation& o)
 {
     *o.Dest = IntPowerValue(*o.Arg1, *o.Arg2);
 }
+
 void TCustomKParser::RealPower(TParserOperation& o)
 {
     *o.Dest = RealPowerValue(*o.Arg1, *o.Arg2);
 }
+
 void TCustomKParser::Square(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 * *o.Arg1;
 }
+
 void TCustomKParser::Third(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 * *o.Arg1 * *o.Arg1;
 }
+
 void TCustomKParser::Fourth(TParserOperation& o)
 {
     const ParserFloat s = *o.Arg1 * *o.Arg1;

@@ -26,26 +26,32 @@ void FnSin(TParserOperation& o)
 {
     *o.Dest = std::sin(*o.Arg1);
 }
+
 void FnCos(TParserOperation& o)
 {
     *o.Dest = std::cos(*o.Arg1);
 }
+
 void FnTan(TParserOperation& o)
 {
     *o.Dest = std::tan(*o.Arg1);
 }
+
 void FnCotan(TParserOperation& o)
 {
     *o.Dest = 1.0 / std::tan(*o.Arg1);
 }
+
 void FnSinh(TParserOperation& o)
 {
     *o.Dest = (std::exp(*o.Arg1) - std::exp(-*o.Arg1)) / 2.0;
 }
+
 void FnCosh(TParserOperation& o)
 {
     *o.Dest = (std::exp(*o.Arg1) + std::exp(-*o.Arg1)) / 2.0;
 }
+
 void FnArcTan(TParserOperation& o)
 {
     *o.Dest = std::atan(*o.Arg1);
@@ -67,30 +73,37 @@ void FnExp(TParserOperation& o)
 {
     *o.Dest = std::exp(*o.Arg1);
 }
+
 void FnLn(TParserOperation& o)
 {
     *o.Dest = std::log(*o.Arg1);
 }
+
 void FnLog10(TParserOperation& o)
 {
     *o.Dest = std::log10(*o.Arg1);
 }
+
 void FnLog2(TParserOperation& o)
 {
     *o.Dest = std::log2(*o.Arg1);
 }
+
 void FnSqr(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 * *o.Arg1;
 }
+
 void FnSqrt(TParserOperation& o)
 {
     *o.Dest = std::sqrt(*o.Arg1);
 }
+
 void FnAbs(TParserOperation& o)
 {
     *o.Dest = std::fabs(*o.Arg1);
 }
+
 void FnTrunc(TParserOperation& o)
 {
     *o.Dest = std::trunc(*o.Arg1);
@@ -136,6 +149,7 @@ void FnRnd(TParserOperation& o)
 {
     *o.Dest = RandomUnit() * *o.Arg1;
 }
+
 void FnRandom(TParserOperation& o)
 {
     *o.Dest = RandomUnit();
@@ -157,10 +171,12 @@ void FnMax(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 >= *o.Arg2 ? *o.Arg1 : *o.Arg2;
 }
+
 void FnMin(TParserOperation& o)
 {
     *o.Dest = *o.Arg1 >= *o.Arg2 ? *o.Arg2 : *o.Arg1;
 }
+
 void FnLogN(TParserOperation& o)
 {
     *o.Dest = std::log(*o.Arg2) / std::log(*o.Arg1);
