@@ -10,15 +10,15 @@
 // time in the OpenMP runtime that muparser brings in).
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <muParser.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <map>
+#include <muParser.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -114,6 +114,38 @@ void BM_KParserTryGetValue(benchmark::State& state)
 }
 BENCHMARK(BM_KParserTryGetValue)->Unit(benchmark::kMillisecond);
 
+// A block-checked loop: non-finite results per row, the flags once per
+// block of 1024 rows.
+void BM_KParserBlockChecked(benchmark::State& state)
+{
+    const TColumns& c = Columns();
+    std::vector<double> out(kRows);
+    double c1 = 0, c2 = 0;
+    TKParser parser;
+    parser.AddVarPointer("C1", &c1);
+    parser.AddVarPointer("C2", &c2);
+    parser.ParseExpression("C1*C2+Sin(C1)");
+    std::size_t faults = 0;
+    for (auto _ : state) {
+        TCustomKParser::ClearFaultFlags();
+        for (std::size_t block = 0; block < kRows; block += 1024) {
+            const std::size_t end = std::min(kRows, block + 1024);
+            for (std::size_t i = block; i < end; ++i) {
+                c1 = c.C1[i];
+                c2 = c.C2[i];
+                out[i] = parser.GetValue();
+                if (!std::isfinite(out[i])) ++faults;
+            }
+            if (TCustomKParser::FaultFlagsRaised()) ++faults;
+        }
+        benchmark::ClobberMemory();
+    }
+    if (faults != 0) std::abort();
+    CheckAgainstHandWritten(out, "block-checked");
+    SetRowCounter(state);
+}
+BENCHMARK(BM_KParserBlockChecked)->Unit(benchmark::kMillisecond);
+
 void BM_MuparserBulkOneThread(benchmark::State& state)
 {
     const TColumns& c = Columns();
@@ -154,8 +186,7 @@ public:
     {
         for (const Run& r : reports) {
             if (r.iterations <= 0) continue;
-            const double ns = r.real_accumulated_time / static_cast<double>(r.iterations) /
-                              static_cast<double>(kRows) * 1e9;
+            const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9 / static_cast<double>(kRows);
             const std::string& name = r.run_name.function_name;
             if (r.run_type == Run::RT_Aggregate) {
                 if (r.aggregate_name == "median") NsPerRow[name] = ns;
@@ -200,10 +231,13 @@ int main(int argc, char** argv)
     };
     const double ours = at("BM_KParserGetValue");
     const double checked = at("BM_KParserTryGetValue");
+    const double block = at("BM_KParserBlockChecked");
     const double mu = at("BM_MuparserBulkOneThread");
     const double hand = at("BM_HandWritten");
-    std::printf("\nns/row: parser %.2f, parser with fault check %.2f, muparser bulk (1 thread) %.2f, hand-written %.2f\n",
-                ours, checked, mu, hand);
+    std::printf(
+        "\nns/row: parser %.2f, with TryGetValue %.2f, block-checked %.2f, muparser bulk (1 thread) %.2f, "
+        "hand-written %.2f\n",
+        ours, checked, block, mu, hand);
     std::printf("parser / muparser bulk: %.2f (goal <= 1)\n", ours / mu);
     std::printf("parser / hand-written:  %.2f (goal <= 3)\n", ours / hand);
     return 0;
