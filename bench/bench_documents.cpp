@@ -72,7 +72,7 @@ const std::string& BigTextKtd()
             doc.SetFileFormat({TKFileType::kftKelvixData, 1});
             doc.SaveData(nullptr, 1);
         }
-        return path;
+        return p.string();
     }();
     return path;
 }
