@@ -3,6 +3,7 @@
 // values, scripted prompts, an in-memory clipboard and the document's undo
 // stack.
 
+#include "support/Expect.h"
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -96,15 +97,5 @@ private:
     TScopedUserLocale FLocale;
 };
 
-// Expects the message of the exception `statement` raises to be `text`.
-#define EXPECT_THROW_TEXT(statement, ExceptionType, text)                   \
-    do {                                                                    \
-        try {                                                               \
-            statement;                                                      \
-            ADD_FAILURE() << "no exception, expected \"" << (text) << "\""; \
-        } catch (const ExceptionType& e) {                                  \
-            EXPECT_EQ(std::string(e.what()), std::string(text));            \
-        }                                                                   \
-    } while (false)
 
 }  // namespace kelvix::testing

@@ -2,6 +2,7 @@
 // Shared set-up of the column store suites: a fixed clock, scripted
 // prompts, a point as decimal separator and the first-run column defaults.
 
+#include "support/Expect.h"
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -33,15 +34,5 @@ private:
 
 inline std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// Expects the message of the exception `statement` raises to be `text`.
-#define EXPECT_THROW_TEXT(statement, ExceptionType, text)                              \
-    do {                                                                              \
-        try {                                                                         \
-            statement;                                                                \
-            ADD_FAILURE() << "no exception, expected \"" << (text) << "\"";           \
-        } catch (const ExceptionType& e) {                                            \
-            EXPECT_EQ(std::string(e.what()), std::string(text));                      \
-        }                                                                             \
-    } while (false)
 
 }  // namespace kelvix::testing

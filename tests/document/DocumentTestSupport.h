@@ -3,6 +3,7 @@
 // scripted prompts, an in-memory clipboard, no document hooks and a
 // folder of its own for every test.
 
+#include "support/Expect.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -104,14 +105,5 @@ private:
     TScopedUserLocale FLocale;
 };
 
-#define EXPECT_THROW_TEXT(statement, ExceptionType, text)                              \
-    do {                                                                              \
-        try {                                                                         \
-            statement;                                                                \
-            ADD_FAILURE() << "no exception, expected \"" << (text) << "\"";           \
-        } catch (const ExceptionType& e) {                                            \
-            EXPECT_EQ(std::string(e.what()), std::string(text));                      \
-        }                                                                             \
-    } while (false)
 
 }  // namespace kelvix::testing
