@@ -1,7 +1,7 @@
 # Fails when a source file includes a header of a higher layer, or when a
 # logic library (anything outside a ui/ folder and the app's windows)
 # includes Qt. Run as: cmake -DSRC=<src dir> -P CheckLayering.cmake
-set(order "core/base" "core/stream" "import/events" "core" "import" "calc" "plot" "model" "app")
+set(order "core/base" "model/fitting" "core/stream" "import/events" "core" "import" "calc" "plot" "model" "app")
 set(errors "")
 
 function(rank_of path out)

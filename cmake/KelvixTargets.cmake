@@ -2,7 +2,7 @@
 # keep the layer order honest: a library may only link libraries of its own
 # or a lower layer.
 
-set(KELVIX_LAYERS base stream events core import calc plot model app)
+set(KELVIX_LAYERS base fitting stream events core import calc plot model app)
 
 function(_kelvix_layer_rank layer out)
   list(FIND KELVIX_LAYERS "${layer}" rank)
