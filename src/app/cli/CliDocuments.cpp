@@ -1,9 +1,12 @@
 #include "app/cli/CliDocuments.h"
 
 #include <filesystem>
+#include <functional>
 
+#include "app/cli/HeadlessWindowHost.h"
 #include "core/base/Errors.h"
 #include "core/base/PromptService.h"
+#include "core/docset/DataConnections.h"
 #include "core/document/DocumentServices.h"
 #include "import/classic/AcquisitionReaders.h"
 
@@ -11,11 +14,11 @@ namespace kelvix::cli {
 
 namespace {
 
-// Messages the readers show become the command's error; questions take
-// their default answers.
+// Messages the readers show become the command's error; the split question
+// takes the command's answer, other questions their default answers.
 class TCollectingPrompts : public IPromptService {
 public:
-    TCollectingPrompts() { SetPrompts(this); }
+    explicit TCollectingPrompts(bool split) : FSplit(split) { SetPrompts(this); }
     ~TCollectingPrompts() override { SetPrompts(nullptr); }
     TCollectingPrompts(const TCollectingPrompts&) = delete;
     TCollectingPrompts& operator=(const TCollectingPrompts&) = delete;
@@ -23,11 +26,16 @@ public:
     TModalResult ShowMessage(TMessageKind kind, const std::string& text, TMessageButtons buttons) override
     {
         if (kind == TMessageKind::Error) Errors.push_back(text);
+        if (kind == TMessageKind::Information) Information.push_back(text);
+        if (text == kSplitKavelFileQuestion) return FSplit ? TModalResult::Yes : TModalResult::No;
         switch (buttons) {
-            case TMessageButtons::Ok: return TModalResult::Ok;
+            case TMessageButtons::Ok:
+                return TModalResult::Ok;
             case TMessageButtons::YesNo:
-            case TMessageButtons::YesNoCancel: return TModalResult::Yes;
-            case TMessageButtons::OkCancel: return TModalResult::Ok;
+            case TMessageButtons::YesNoCancel:
+                return TModalResult::Yes;
+            case TMessageButtons::OkCancel:
+                return TModalResult::Ok;
         }
         return TModalResult::Cancel;
     }
@@ -36,66 +44,99 @@ public:
     void Beep() override {}
 
     std::vector<std::string> Errors;
+    std::vector<std::string> Information;
+
+private:
+    bool FSplit;
 };
 
-std::unique_ptr<TGridData> LoadOne(const std::string& fileName)
-{
-    TCollectingPrompts prompts;
-    // The binary acquisition reader keeps what it could read of a damaged
-    // file without a message; a batch tool must not pass that off as the file.
-    auto& hook = DocumentHooks().LoadAcquisitionBinary;
-    const auto reader = hook;
-    bool complete = true;
-    hook = [&reader, &complete](TGridData& doc, const std::string& name) {
-        complete = reader(doc, name);
-        return complete;
-    };
-    auto doc = std::make_unique<TGridData>();
-    try {
-        doc->LoadDataFile(fileName, "", false);
-    } catch (...) {
-        hook = reader;
-        throw;
+// Puts the document preferences and the binary reader back when it ends.
+class TScopedOpenSettings {
+public:
+    TScopedOpenSettings() : FPreferences(DocumentPreferences()), FReader(DocumentHooks().LoadAcquisitionBinary) {}
+    ~TScopedOpenSettings()
+    {
+        DocumentPreferences() = FPreferences;
+        DocumentHooks().LoadAcquisitionBinary = FReader;
     }
-    hook = reader;
-    if (!prompts.Errors.empty()) throw Exception(prompts.Errors.front());
-    if (!complete) throw Exception("\"" + fileName + "\" is damaged: only part of it could be read");
-    return doc;
-}
+    TScopedOpenSettings(const TScopedOpenSettings&) = delete;
+    TScopedOpenSettings& operator=(const TScopedOpenSettings&) = delete;
+
+    const std::function<bool(TGridData&, const std::string&)>& Reader() const { return FReader; }
+
+private:
+    TDocumentPreferences FPreferences;
+    std::function<bool(TGridData&, const std::string&)> FReader;
+};
 
 }  // namespace
+
+TOpenedDocuments::TOpenedDocuments() = default;
+TOpenedDocuments::TOpenedDocuments(TOpenedDocuments&&) noexcept = default;
+TOpenedDocuments& TOpenedDocuments::operator=(TOpenedDocuments&&) noexcept = default;
+TOpenedDocuments::~TOpenedDocuments()
+{
+    // The set goes before the host its bundles release their windows on.
+    FDocuments.clear();
+    FConnections.reset();
+    FHost.reset();
+}
 
 std::string FileTypeName(TKFileType type)
 {
     switch (type) {
-        case TKFileType::kftKelvixData: return "kelvix_data";
-        case TKFileType::kftKelvixTempData: return "kelvix_temp_data";
-        case TKFileType::kftKelvixPlot: return "kelvix_plot";
-        case TKFileType::kftKelvixModelSettings: return "kelvix_model_settings";
-        case TKFileType::kftKelvixModelData: return "kelvix_model_data";
-        case TKFileType::kftKavelData: return "kavel_data";
-        case TKFileType::kftUnknown: return "unknown";
+        case TKFileType::kftKelvixData:
+            return "kelvix_data";
+        case TKFileType::kftKelvixTempData:
+            return "kelvix_temp_data";
+        case TKFileType::kftKelvixPlot:
+            return "kelvix_plot";
+        case TKFileType::kftKelvixModelSettings:
+            return "kelvix_model_settings";
+        case TKFileType::kftKelvixModelData:
+            return "kelvix_model_data";
+        case TKFileType::kftKavelData:
+            return "kavel_data";
+        case TKFileType::kftUnknown:
+            return "unknown";
     }
     return "unknown";
 }
 
-std::vector<std::unique_ptr<TGridData>> OpenDocuments(const std::string& fileName, bool split)
+TOpenedDocuments OpenDocuments(const std::string& fileName, bool split)
 {
     RegisterAcquisitionReaders();
     if (!std::filesystem::exists(fileName)) throw Exception("File \"" + fileName + "\" does not exist");
-    std::vector<std::unique_ptr<TGridData>> docs;
-    docs.push_back(LoadOne(fileName));
-    const std::int32_t sensors = docs.front()->GetXtalCount();
-    if (!split || sensors < 2 || docs.front()->FileFormat().FileType != TKFileType::kftKavelData) return docs;
-    // As the document set does: the file is read once per sensor and each
-    // copy keeps one sensor.
-    docs.front()->RemoveOtherXtals(1);
-    for (std::int32_t k = 2; k <= sensors; ++k) {
-        docs.push_back(LoadOne(fileName));
-        docs.back()->RemoveOtherXtals(k);
+    TScopedOpenSettings scope;
+    TCollectingPrompts prompts(split);
+    TDocumentPreferences& preferences = DocumentPreferences();
+    preferences.SplitKavel401Files = true;
+    preferences.AskBeforeSplitKavel401File = true;
+    // The binary acquisition reader keeps what it could read of a damaged
+    // file without a message; a batch tool must not pass that off as the file.
+    bool complete = true;
+    DocumentHooks().LoadAcquisitionBinary = [&scope, &complete](TGridData& doc, const std::string& name) {
+        const bool read = scope.Reader()(doc, name);
+        complete = complete && read;
+        return read;
+    };
+
+    TOpenedDocuments opened;
+    opened.FHost = std::make_unique<THeadlessWindowHost>();
+    opened.FConnections = std::make_unique<TDataConnections>(*opened.FHost);
+    const bool loaded = opened.FConnections->LoadFile(fileName, "", false);
+    if (!prompts.Errors.empty()) throw Exception(prompts.Errors.front());
+    if (!loaded || !complete) throw Exception("\"" + fileName + "\" is damaged: only part of it could be read");
+    // The set puts each document it opens in front of the ones before.
+    for (std::int32_t i = opened.FConnections->DataCount(); i >= 1; --i) {
+        TGridData* doc = opened.FConnections->GetConnection(i)->GridData();
+        doc->SetNotChanged();
+        opened.FDocuments.push_back(doc);
     }
-    for (auto& d : docs) d->SetNotChanged();
-    return docs;
+    if (opened.FDocuments.empty()) {
+        throw Exception(prompts.Information.empty() ? "\"" + fileName + "\" holds no documents" : prompts.Information.front());
+    }
+    return opened;
 }
 
 }  // namespace kelvix::cli

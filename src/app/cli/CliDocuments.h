@@ -2,18 +2,50 @@
 // Opening files as the program would with its default preferences, for the
 // headless commands.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/document/GridData.h"
 
+namespace kelvix {
+class TDataConnections;
+}
+
 namespace kelvix::cli {
 
-// Loads the file; a file with several sensors gives one document per
-// sensor unless `split` is false. Raises Exception with the reader's
-// message when the file cannot be read.
-std::vector<std::unique_ptr<TGridData>> OpenDocuments(const std::string& fileName, bool split);
+class THeadlessWindowHost;
+
+// The documents that opening a file gives, in the order they were read
+// (sensor 1 first, runs in file order), with the document set that owns them.
+class TOpenedDocuments {
+public:
+    TOpenedDocuments();
+    TOpenedDocuments(TOpenedDocuments&&) noexcept;
+    TOpenedDocuments& operator=(TOpenedDocuments&&) noexcept;
+    ~TOpenedDocuments();
+
+    std::size_t size() const { return FDocuments.size(); }
+    TGridData* operator[](std::size_t i) const { return FDocuments.at(i); }
+    auto begin() const { return FDocuments.begin(); }
+    auto end() const { return FDocuments.end(); }
+
+private:
+    friend TOpenedDocuments OpenDocuments(const std::string& fileName, bool split);
+
+    // The host outlives the set, whose bundles release their windows.
+    std::unique_ptr<THeadlessWindowHost> FHost;
+    std::unique_ptr<TDataConnections> FConnections;
+    std::vector<TGridData*> FDocuments;
+};
+
+// Opens the file through a document set, as the program does: a classic
+// file with several sensors, and each run of a multi-sensor file, gives one
+// document per sensor unless `split` is false (the answer to the split
+// question). Raises Exception with the reader's message when the file
+// cannot be read, or only in part.
+TOpenedDocuments OpenDocuments(const std::string& fileName, bool split);
 
 std::string FileTypeName(TKFileType type);
 

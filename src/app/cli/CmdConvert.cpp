@@ -1,4 +1,5 @@
-// kelvix-cli convert: any readable file to a data file of this program.
+// kelvix-cli convert: any readable file to a data file of this program, or
+// exported as text or a spreadsheet file.
 
 #include <filesystem>
 #include <iostream>
@@ -6,22 +7,64 @@
 #include "app/cli/CliArgs.h"
 #include "app/cli/CliDocuments.h"
 #include "app/cli/Commands.h"
+#include "calc/export/DataExport.h"
+#include "calc/export/XlsxExport.h"
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
 
 namespace kelvix::cli {
 
 const char* const kConvertHelp =
-    "Usage: kelvix-cli convert IN OUT.ktd [--text] [--document N] [--no-split]\n"
+    "Usage: kelvix-cli convert IN OUT [options]\n"
     "\n"
-    "Writes the document that opening IN gives as a data file (binary, or the\n"
-    "text form with --text). When IN gives several documents (one per sensor),\n"
-    "--document N chooses one (1-based); --no-split keeps all sensors in one.\n"
-    "Nothing is written when IN cannot be read.\n";
+    "Writes the document that opening IN gives to OUT, in the form its extension\n"
+    "names. Nothing is written when IN cannot be read.\n"
+    "\n"
+    "  OUT.ktd    a data file of this program: binary, or the text form with --text\n"
+    "  OUT.txt    exported as delimited text (tab by default), a line of column\n"
+    "  OUT.csv    names first, one line per row with a value; .csv uses a comma\n"
+    "  OUT.xls    exported as an Excel file (at most 65534 rows)\n"
+    "  OUT.xlsx   exported as an Excel work book (at most 1048575 rows)\n"
+    "\n"
+    "Options:\n"
+    "  --document N        when IN gives several documents (one per sensor),\n"
+    "                      choose one (1-based)\n"
+    "  --no-split          keep all sensors in one document\n"
+    "  --text              .ktd only: write the text form\n"
+    "  --delimiter D       .txt/.csv only: tab, comma, semicolon, colon, space, or\n"
+    "                      any other text as it stands\n"
+    "  --no-names          exports: leave out the line of column names\n"
+    "  --include-masked    exports: also write masked rows\n";
+
+namespace {
+
+enum class TOutputKind { Ktd, Text, Xls, Xlsx };
+
+TOutputKind OutputKind(const std::string& out)
+{
+    const std::string ext = ExtractFileExt(out);
+    if (SameText(ext, ".ktd")) return TOutputKind::Ktd;
+    if (SameText(ext, ".txt") || SameText(ext, ".csv")) return TOutputKind::Text;
+    if (SameText(ext, ".xls")) return TOutputKind::Xls;
+    if (SameText(ext, ".xlsx")) return TOutputKind::Xlsx;
+    throw EUsage("the output file must end in .ktd, .txt, .csv, .xls or .xlsx");
+}
+
+std::string DelimiterOption(const std::string& value)
+{
+    if (value == "tab") return ExportDelimiterText(TExportDelimiter::edTab, {});
+    if (value == "comma") return ExportDelimiterText(TExportDelimiter::edComma, {});
+    if (value == "semicolon") return ExportDelimiterText(TExportDelimiter::edSemicolon, {});
+    if (value == "colon") return ExportDelimiterText(TExportDelimiter::edColon, {});
+    if (value == "space") return ExportDelimiterText(TExportDelimiter::edSpace, {});
+    return ExportDelimiterText(TExportDelimiter::edSpecial, value);
+}
+
+}  // namespace
 
 int RunConvert(const std::vector<std::string>& rawArgs)
 {
-    const TArgs args(rawArgs, {"--document"}, {"--text", "--no-split", "--help"});
+    const TArgs args(rawArgs, {"--document", "--delimiter"}, {"--text", "--no-split", "--no-names", "--include-masked", "--help"});
     if (args.Flag("--help")) {
         std::cout << kConvertHelp;
         return 0;
@@ -29,7 +72,13 @@ int RunConvert(const std::vector<std::string>& rawArgs)
     if (args.Positional().size() != 2) throw EUsage("convert needs an input and an output file");
     const std::string in = args.Positional()[0];
     const std::string out = args.Positional()[1];
-    if (!SameText(ExtractFileExt(out), ".ktd")) throw EUsage("the output file must end in .ktd");
+    const TOutputKind kind = OutputKind(out);
+    if (kind != TOutputKind::Ktd && args.Flag("--text")) throw EUsage("--text is for .ktd output only");
+    if (kind != TOutputKind::Text && args.Value("--delimiter")) throw EUsage("--delimiter is for .txt and .csv output only");
+    if (kind == TOutputKind::Ktd && (args.Flag("--no-names") || args.Flag("--include-masked"))) {
+        throw EUsage("--no-names and --include-masked are for exported output only");
+    }
+
     auto docs = OpenDocuments(in, !args.Flag("--no-split"));
     std::size_t index = 0;
     if (const auto choice = args.Value("--document")) {
@@ -40,9 +89,34 @@ int RunConvert(const std::vector<std::string>& rawArgs)
                      " documents, one per sensor: choose one with --document N, or keep them together with --no-split");
     }
     TGridData& doc = *docs[index];
-    doc.SetFileName(std::filesystem::absolute(out).string());
-    doc.SetFileFormat({TKFileType::kftKelvixData, args.Flag("--text") ? 1 : 2});
-    if (!doc.SaveData(nullptr, doc.FileFormat().Version)) throw Exception("Could not save file \"" + out + "\"");
+    const std::string target = std::filesystem::absolute(out).string();
+
+    if (kind == TOutputKind::Ktd) {
+        doc.SetFileName(target);
+        doc.SetFileFormat({TKFileType::kftKelvixData, args.Flag("--text") ? 1 : 2});
+        if (!doc.SaveData(nullptr, doc.FileFormat().Version)) throw Exception("Could not save file \"" + out + "\"");
+        return 0;
+    }
+
+    TExportRangeOptions rangeOptions;
+    rangeOptions.InclMasked = args.Flag("--include-masked");
+    const TExportRange range = GetExportRange(doc, rangeOptions);
+    const bool names = !args.Flag("--no-names");
+    switch (kind) {
+        case TOutputKind::Text: {
+            const std::string fallback = SameText(ExtractFileExt(out), ".csv") ? "comma" : "tab";
+            SaveTextFile(target, doc, range, DelimiterOption(args.Value("--delimiter").value_or(fallback)), names);
+            break;
+        }
+        case TOutputKind::Xls:
+            SaveXlsFile(target, doc, range, names);
+            break;
+        case TOutputKind::Xlsx:
+            SaveXlsxFile(target, doc, range, names);
+            break;
+        case TOutputKind::Ktd:
+            break;
+    }
     return 0;
 }
 

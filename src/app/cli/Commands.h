@@ -9,8 +9,10 @@ namespace kelvix::cli {
 int RunSynth(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunConvert(const std::vector<std::string>& args);
+int RunFormula(const std::vector<std::string>& args);
 extern const char* const kSynthHelp;
 extern const char* const kInfoHelp;
 extern const char* const kConvertHelp;
+extern const char* const kFormulaHelp;
 
 }  // namespace kelvix::cli

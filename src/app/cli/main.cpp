@@ -20,7 +20,9 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  info FILE...    describe the documents a file opens as (JSON)\n"
-    "  convert IN OUT  write a file as a data file of this program (.ktd)\n"
+    "  convert IN OUT  write a file as a data file (.ktd) or export it (.txt, .csv, .xls, .xlsx)\n"
+    "  formula FILE FORMULA -o OUT\n"
+    "                  compute a column formula (\"C3=C1*C2\") and save the result\n"
     "  synth OUT       write a made-up measurement file (.ksd, .ksod)\n"
     "\n"
     "Run 'kelvix-cli <command> --help' for a command's options.\n"
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
         if (arg == "synth") return kelvix::cli::RunSynth(rest);
         if (arg == "info") return kelvix::cli::RunInfo(rest);
         if (arg == "convert") return kelvix::cli::RunConvert(rest);
+        if (arg == "formula") return kelvix::cli::RunFormula(rest);
     } catch (const kelvix::cli::EUsage& e) {
         std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
         return 2;

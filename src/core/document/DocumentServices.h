@@ -9,6 +9,7 @@
 namespace kelvix {
 
 class TGridData;
+class TDataConnections;
 
 struct TDocumentPreferences {
     // Time unit of imported classic acquisition files: 0 s, 1 min, 2 h.
@@ -27,6 +28,10 @@ struct TDocumentHooks {
     // Reads a binary acquisition file into the document (true on success);
     // set by the import library.
     std::function<bool(TGridData& document, const std::string& fileName)> LoadAcquisitionBinary;
+    // Opens a multi-sensor acquisition file (".ksod") into the document set;
+    // false on any error. Set by the import library.
+    std::function<bool(TDataConnections& connections, const std::string& sFilename, const std::string& sName, bool bTempFile)>
+        LoadKavelNordaDataFile;
 };
 
 TDocumentHooks& DocumentHooks();

@@ -2,6 +2,7 @@
 
 #include "core/document/DocumentServices.h"
 #include "import/classic/KavelFileReader.h"
+#include "import/multisensor/KavelNordaReader.h"
 
 namespace kelvix {
 
@@ -10,6 +11,7 @@ void RegisterAcquisitionReaders()
     DocumentHooks().LoadAcquisitionBinary = [](TGridData& document, const std::string& fileName) {
         return LoadOvoKavelFile(document, fileName);
     };
+    DocumentHooks().LoadKavelNordaDataFile = LoadKavelNordaDataFile;
 }
 
 }  // namespace kelvix
