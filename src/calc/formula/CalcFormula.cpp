@@ -55,13 +55,11 @@ std::vector<std::int32_t> TCalcFormula::RowsToCompute()
 bool TCalcFormula::Compute(const std::string& Formula)
 {
     TFormulaParser parser;
-    std::vector<std::int32_t> rows;
     try {
         parser.ParseFormula(FGridData.DataColumns(), Formula, FResultColumn);
         FGridData.CloseCellEditor();
-        rows = RowsToCompute();
         FOrgColIndices = {FResultColumn};
-        FOrgRowIndices = rows;
+        FOrgRowIndices = RowsToCompute();
         SetNewIndicesToOrg();
         CaptureUndoData();
     } catch (const std::exception& e) {
@@ -70,6 +68,7 @@ bool TCalcFormula::Compute(const std::string& Formula)
     }
 
     // The rows in runs of adjacent document rows, each computed in one go.
+    const std::vector<std::int32_t>& rows = FOrgRowIndices;
     std::int32_t computed = 0;
     std::int32_t stopRow = FRowStop + 1;
     bool faulted = false;

@@ -130,8 +130,9 @@ bool TGridData::New(std::int32_t nIndexNew)
 
 std::string TGridData::GetName() const
 {
-    if (!FName.empty()) return FName;
-    return ExtractNameOnly(FFileName);
+    if (!TrimText(FName).empty()) return FName;
+    if (!FFileName.empty()) return ExtractNameOnly(FFileName);
+    return m_nIndexNew > 0 ? "New " + std::to_string(m_nIndexNew) : std::string();
 }
 
 void TGridData::SetModelSettings(std::vector<std::uint8_t> Payload)
