@@ -1,10 +1,10 @@
+#include "app/settings/AppFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "app/settings/AppFolders.h"
 
 namespace kelvix {
 namespace {
@@ -38,7 +38,9 @@ TEST(AppFolders, UserDataFolderFollowsXdgAndIsMadeWithTheTemplateCopies)
 
     ::unsetenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') EXPECT_EQ(UserDataFolder(), std::string(home) + "/.local/share/Kardal/Kelvix/");
+    if (home != nullptr && home[0] == '/') {
+        EXPECT_EQ(UserDataFolder(), std::string(home) + "/.local/share/Kardal/Kelvix/");
+    }
 
     EXPECT_EQ(ProgramFolder().back(), '/');
     EXPECT_EQ(HelpFilePath(), ProgramFolder() + "Kelvix.chm");

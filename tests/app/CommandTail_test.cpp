@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/settings/CommandTail.h"
+
+#include <gtest/gtest.h>
 
 namespace kelvix {
 namespace {

@@ -1,15 +1,16 @@
+#include "app/settings/CrashReport.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <stdexcept>
-
-#include "app/settings/CrashReport.h"
 
 namespace kelvix {
 namespace {
@@ -22,10 +23,28 @@ namespace fs = std::filesystem;
     asm volatile("");
 }
 
-[[gnu::noinline]] void Throws() { throw std::runtime_error("probe failure"); }
+[[gnu::noinline]] void Throws()
+{
+    throw std::runtime_error("probe failure");
+}
 void (*volatile GThrow)() = Throws;
 
-[[gnu::noinline]] void ThrowProbeForReport() noexcept { GThrow(); }
+[[gnu::noinline]] void ThrowProbeForReport() noexcept
+{
+    GThrow();
+}
+
+// "KelvixCrash_YYYY-MM-DD_hh-mm-ss_<pid>.txt"
+bool IsDatedName(const std::string& name)
+{
+    const std::string shape = "KelvixCrash_0000-00-00_00-00-00_";
+    if (name.size() < shape.size() + 5 || name.substr(name.size() - 4) != ".txt") return false;
+    for (std::size_t i = 0; i < name.size() - 4; ++i) {
+        const char expected = i < shape.size() ? shape[i] : '0';
+        if (expected == '0' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != expected) return false;
+    }
+    return true;
+}
 
 class CrashReportTest : public ::testing::Test {
 protected:
@@ -60,9 +79,7 @@ protected:
         const std::string file = TakePendingCrashReport(FDir);
         EXPECT_FALSE(file.empty());
         EXPECT_TRUE(TakePendingCrashReport(FDir).empty());  // told once
-        EXPECT_TRUE(std::regex_match(fs::path(file).filename().string(),
-                                     std::regex(R"(KelvixCrash_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_\d+\.txt)")))
-            << file;
+        EXPECT_TRUE(IsDatedName(fs::path(file).filename().string())) << file;
         const std::string text = Read(file);
         EXPECT_EQ(text.rfind("Kelvix crash report\n\nProgram: Kelvix 9.8.7\nTime: ", 0), 0U) << text;
         EXPECT_NE(text.find("  Sample A\n  Run 2 (S3)\n"), std::string::npos) << text;
@@ -113,19 +130,18 @@ TEST_F(CrashReportTest, AReportOnRequestCarriesTheLocalTime)
     EXPECT_TRUE(TakePendingCrashReport(FDir).empty());
     const std::string text = Read(file);
     EXPECT_NE(text.find("Reason: Checked by a test\n"), std::string::npos);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(Time: (\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\n)")));
+    const std::size_t at = text.find("Time: ");
+    ASSERT_NE(at, std::string::npos);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
     std::tm stamped = local;
-    stamped.tm_year = std::stoi(m[1]) - 1900;
-    stamped.tm_mon = std::stoi(m[2]) - 1;
-    stamped.tm_mday = std::stoi(m[3]);
-    stamped.tm_hour = std::stoi(m[4]);
-    stamped.tm_min = std::stoi(m[5]);
-    stamped.tm_sec = std::stoi(m[6]);
-    EXPECT_LE(std::abs(std::difftime(std::mktime(&stamped), std::mktime(&local))), 5.0) << m[0];
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "Time: %4d-%2d-%2d %2d:%2d:%2d\n", &stamped.tm_year, &stamped.tm_mon, &stamped.tm_mday,
+                          &stamped.tm_hour, &stamped.tm_min, &stamped.tm_sec),
+              6);
+    stamped.tm_year -= 1900;
+    stamped.tm_mon -= 1;
+    EXPECT_LE(std::abs(std::difftime(std::mktime(&stamped), std::mktime(&local))), 5.0) << text.substr(at, 26);
     EXPECT_NE(CrashReportNotice(file).find(file), std::string::npos);
 }
 

@@ -1,10 +1,11 @@
+#include "app/settings/MainSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "app/settings/MainSettings.h"
 #include "calc/formula/FormulaEntry.h"
 #include "core/base/Locale.h"
 #include "core/columns/ColumnDefaults.h"
@@ -64,8 +65,8 @@ TEST_F(MainSettingsTest, FirstRunWritesTheDefaults)
     TScopedUserLocale comma(',');
     auto s = Start();
     EXPECT_EQ(FStore->FileName(), FDir + "/config/Kardal/Kelvix.conf");
-    const std::vector<std::string> formulas{"C3=C1*C2",  "C3=C1+C2", "C3=Ln(C2/10)", "C3=12*(C2-C1)", "C3=C1^2",
-                                            "C3=Tan(C1)", "C3=Sin(C2)", "C3=Cos(C1)", "C3=Ln(C2)",    "C3=Log10(C1)"};
+    const std::vector<std::string> formulas{"C3=C1*C2",   "C3=C1+C2",   "C3=Ln(C2/10)", "C3=12*(C2-C1)", "C3=C1^2",
+                                            "C3=Tan(C1)", "C3=Sin(C2)", "C3=Cos(C1)",   "C3=Ln(C2)",     "C3=Log10(C1)"};
     for (int n = 1; n <= 10; ++n) {
         EXPECT_EQ(Stored("Formula" + std::to_string(n)), formulas[static_cast<std::size_t>(n - 1)]);
         EXPECT_EQ(s->GetFormula(n), formulas[static_cast<std::size_t>(n - 1)]);
@@ -95,10 +96,13 @@ TEST_F(MainSettingsTest, FirstRunWritesTheDefaults)
 TEST_F(MainSettingsTest, ReadsEveryValueAndHandsThePreferencesOn)
 {
     const std::vector<std::pair<const char*, std::int32_t>> ints{
-        {"DefaultColumnFormat", 11}, {"DefaltColumnWidth", 80}, {"DefaultColumnDigits", 4}, {"DefaultKavel401TimeFormat", 2},
-        {"DefaultUseTimeFormatOnXAxis", 0}, {"DefaultUseColNameAsAxisTitle", 0}, {"DoNotAutoScaleKavel401Files", 1},
-        {"SplitKavel401Files", 0}, {"AskBeforeSplitKavel401File", 0}, {"LastUsedModelSettingsAsDefault", 0},
-        {"AutoCalculateFnDStdDev", 0}, {"DiscardNordaPrimeData", 0}, {"HaveWeAskedAboutWebUpdate", 1}, {"AutomaticWebUpdate", 0},
+        {"DefaultColumnFormat", 11},        {"DefaltColumnWidth", 80},
+        {"DefaultColumnDigits", 4},         {"DefaultKavel401TimeFormat", 2},
+        {"DefaultUseTimeFormatOnXAxis", 0}, {"DefaultUseColNameAsAxisTitle", 0},
+        {"DoNotAutoScaleKavel401Files", 1}, {"SplitKavel401Files", 0},
+        {"AskBeforeSplitKavel401File", 0},  {"LastUsedModelSettingsAsDefault", 0},
+        {"AutoCalculateFnDStdDev", 0},      {"DiscardNordaPrimeData", 0},
+        {"HaveWeAskedAboutWebUpdate", 1},   {"AutomaticWebUpdate", 0},
         {"AutomaticallyEmailBugReport", 1}, {"OkToIncludeScreenShotInBugReport", 0}};
     for (const auto& [name, value] : ints) FStore->WriteInteger(kKey, name, value);
     FStore->WriteString(kKey, "DoNotAutoScaleKavel401Files", "7");  // a decimal string reads as an integer

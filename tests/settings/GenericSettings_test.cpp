@@ -1,8 +1,9 @@
+#include "core/settings/GenericSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/settings/GenericSettings.h"
 #include "settings/TestControls.h"
 #include "support/Fakes.h"
 

@@ -1,7 +1,8 @@
+#include "core/settings/IniStore.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base/Locale.h"
-#include "core/settings/IniStore.h"
 
 namespace kelvix {
 namespace {

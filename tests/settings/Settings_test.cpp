@@ -1,10 +1,11 @@
+#include "core/settings/Settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/base/Locale.h"
 #include "core/settings/IniStore.h"
-#include "core/settings/Settings.h"
 #include "core/settings/UserStore.h"
 #include "core/stream/TaggedStream.h"
 #include "settings/TestControls.h"
@@ -56,8 +57,9 @@ TEST(SettingsStore, EveryKindRoundTripsAndAbsentValuesTakeTheRegisteredDefault)
     source.Bind(writer);
     TIniStore memory;
     writer.WriteAllToCustomIniFile(memory);
-    EXPECT_EQ(memory.GetStrings(), (std::vector<std::string>{"[Numbers]", "Small=-5", "Int=70000", "Single=1.5", "Dbl=2.25", "", "[Other]",
-                                                             "Bool=1", "Byte=200", "Word=60000", "Ansi=caf\xC3\xA9", "Uni=\xE2\x82\xAC sign", ""}));
+    EXPECT_EQ(memory.GetStrings(),
+              (std::vector<std::string>{"[Numbers]", "Small=-5", "Int=70000", "Single=1.5", "Dbl=2.25", "", "[Other]", "Bool=1", "Byte=200",
+                                        "Word=60000", "Ansi=caf\xC3\xA9", "Uni=\xE2\x82\xAC sign", ""}));
 
     TVars target{0, 0, 0, 0, false, 0, 0, "", ""};
     TSettings reader;
@@ -151,10 +153,10 @@ TEST(SettingsStore, ValuesAsTextAndTypeNames)
     EXPECT_EQ(s.GetType(8), "UString");
 
     const std::vector<std::pair<TVarType, std::string>> names{
-        {2, "SmallInt"}, {3, "Integer"},   {4, "Single"}, {5, "Double"},   {6, "Currency"}, {7, "Date"},     {8, "OleStr"},
-        {9, "Dispatch"}, {10, "Error"},    {11, "Boolean"}, {13, "Unknown"}, {16, "ShortInt"}, {17, "Byte"}, {18, "Word"},
-        {19, "LongWord"}, {20, "Int64"},   {21, "UInt64"}, {256, "Stringn"}, {257, "Any"},     {258, "UString"}, {8192, "Array"},
-        {16384, "ByRef"}, {0, ""},         {1, ""},        {12, ""},        {14, ""},          {259, ""}};
+        {2, "SmallInt"},  {3, "Integer"}, {4, "Single"},   {5, "Double"},    {6, "Currency"},  {7, "Date"},      {8, "OleStr"},
+        {9, "Dispatch"},  {10, "Error"},  {11, "Boolean"}, {13, "Unknown"},  {16, "ShortInt"}, {17, "Byte"},     {18, "Word"},
+        {19, "LongWord"}, {20, "Int64"},  {21, "UInt64"},  {256, "Stringn"}, {257, "Any"},     {258, "UString"}, {8192, "Array"},
+        {16384, "ByRef"}, {0, ""},        {1, ""},         {12, ""},         {14, ""},         {259, ""}};
     for (const auto& [code, name] : names) EXPECT_EQ(VarTypeName(code), name) << code;
 }
 
@@ -245,8 +247,8 @@ TEST(SettingsStore, ControlsAndWindows)
     form.State = TWindowState::wsMaximized;  // the placement is written in every state
     TIniStore out;
     s.WriteAllToCustomIniFile(out);
-    EXPECT_EQ(out.GetStrings(), (std::vector<std::string>{"[Dialog]", "Radio=1", "Edit=text", "Check=0", "Spin=42", "", "[Windows]", "Main_Top=0",
-                                                          "Main_Left=0", "Main_Height=480", "Main_Width=-7", ""}));
+    EXPECT_EQ(out.GetStrings(), (std::vector<std::string>{"[Dialog]", "Radio=1", "Edit=text", "Check=0", "Spin=42", "", "[Windows]",
+                                                          "Main_Top=0", "Main_Left=0", "Main_Height=480", "Main_Width=-7", ""}));
 }
 
 // An object that is two kinds of control gets both rows.

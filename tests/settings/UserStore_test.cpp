@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
+#include "core/settings/UserStore.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/base/Types.h"
-#include "core/settings/UserStore.h"
 #include "settings/TestControls.h"
 
 namespace kelvix {
@@ -44,7 +44,7 @@ TEST(UserStoreFile, RegistryTypingRulesAndReadableLayout)
 
     const TFileUserStore store(file);
     EXPECT_EQ(store.ReadInteger(kKey, "defaultcolumnformat", 0), 13);  // names compare without case
-    EXPECT_EQ(store.ReadInteger(kKey, "Number as text", 0), 42);      // an integer read takes a decimal string
+    EXPECT_EQ(store.ReadInteger(kKey, "Number as text", 0), 42);       // an integer read takes a decimal string
     EXPECT_EQ(store.ReadInteger(kKey, "Formula1", 7), 7);
     EXPECT_TRUE(store.ReadBool(kKey, "Flag", false));
     EXPECT_EQ(store.ReadFloat(kKey, "Ratio", 0), 2.0);
@@ -73,9 +73,9 @@ TEST(UserStoreFile, KeysLikeTheRegistry)
     // Parts with characters of the layout survive the file.
     const TFileUserStore reread(dir / "s.conf");
     EXPECT_EQ(reread.ReadString("Software\\Kardal\\Kelvix\\KsdTranscriber\\3\\F3/3 [Hz]", "name", ""), "x");
-    EXPECT_EQ(reread.ReadSections(), (std::vector<std::string>{"Software\\Kardal\\Kelvix\\KsdTranscriber\\3",
-                                                               "Software\\Kardal\\Kelvix\\KsdTranscriber\\3\\F3/3 [Hz]",
-                                                               "Software\\Kardal\\Kelvix\\Other"}));
+    EXPECT_EQ(reread.ReadSections(),
+              (std::vector<std::string>{"Software\\Kardal\\Kelvix\\KsdTranscriber\\3",
+                                        "Software\\Kardal\\Kelvix\\KsdTranscriber\\3\\F3/3 [Hz]", "Software\\Kardal\\Kelvix\\Other"}));
     TUserStoreKey transcriber(store, "\\Software\\Kardal\\Kelvix\\");
     EXPECT_EQ(transcriber.ReadSections(), (std::vector<std::string>{"KsdTranscriber", "Other"}));
 
@@ -89,9 +89,11 @@ TEST(UserStoreFile, KeysLikeTheRegistry)
 TEST(UserStoreFile, TextsAndNamesOfAnyCharacters)
 {
     TTempDir dir;
-    const std::vector<std::string> texts{"", "a \"quoted\" text", "back\\slash", "two\nlines\r\n", "tab\there", std::string("nul\0x", 5),
-                                         "\x01\x7F", "caf\xC3\xA9 \xE2\x82\xAC", "  padded  ", "=;#[x]"};
-    const std::vector<std::string> names{"plain", "with = sign", "\"q\"", " lead", "[bracket", ";semi", "#hash", "trail ", "x\\y", "caf\xC3\xA9"};
+    const std::vector<std::string> texts{
+        "",         "a \"quoted\" text",        "back\\slash", "two\nlines\r\n", "tab\there", std::string("nul\0x", 5),
+        "\x01\x7F", "caf\xC3\xA9 \xE2\x82\xAC", "  padded  ",  "=;#[x]"};
+    const std::vector<std::string> names{"plain", "with = sign", "\"q\"",  " lead", "[bracket",
+                                         ";semi", "#hash",       "trail ", "x\\y",  "caf\xC3\xA9"};
     {
         TFileUserStore store(dir / "s.conf");
         TUserStoreUpdate update(store);
@@ -254,8 +256,10 @@ TEST(UserStoreFile, DefaultLocationFollowsTheXdgConfigFolder)
     EXPECT_EQ(DefaultUserStoreFile(), "/tmp/kx-config/Kardal/Kelvix.conf");
     ::setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
     EXPECT_EQ(UserConfigFolder(), std::string(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp") + "/.config");
-    if (oldConfig != nullptr) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
+    if (oldConfig != nullptr)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

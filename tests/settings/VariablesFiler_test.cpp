@@ -1,9 +1,10 @@
+#include "core/settings/VariablesFiler.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base/Locale.h"
 #include "core/settings/IniStore.h"
 #include "core/settings/UserStore.h"
-#include "core/settings/VariablesFiler.h"
 #include "core/stream/TaggedStream.h"
 #include "settings/TestControls.h"
 #include "support/Expect.h"
@@ -131,11 +132,32 @@ TEST(VariablesFiler, StringListIsPaddedAndWrittenToItsCapacity)
 
     TIniStore store;
     filer.WriteToStore(store);
-    EXPECT_EQ(store.GetStrings(),
-              (std::vector<std::string>{"[Options]", "Main_Height=200", "Main_Width=300", "Main_Top=20", "Main_Left=10", "Main_wsMaximized=0",
-                                        "Main_wsMinimized=0", "Main_wsNormal=1", "Recent_Count=10", "Recent_0=a", "Recent_1=b", "Recent_2=c",
-                                        "Recent_3=", "Recent_4=", "Recent_5=", "Recent_6=", "Recent_7=", "Recent_8=", "Recent_9=", "Byte=5",
-                                        "Count=3", "flag=1", "interval=60", "Text=hello", "word=4", ""}));
+    EXPECT_EQ(store.GetStrings(), (std::vector<std::string>{"[Options]",
+                                                            "Main_Height=200",
+                                                            "Main_Width=300",
+                                                            "Main_Top=20",
+                                                            "Main_Left=10",
+                                                            "Main_wsMaximized=0",
+                                                            "Main_wsMinimized=0",
+                                                            "Main_wsNormal=1",
+                                                            "Recent_Count=10",
+                                                            "Recent_0=a",
+                                                            "Recent_1=b",
+                                                            "Recent_2=c",
+                                                            "Recent_3=",
+                                                            "Recent_4=",
+                                                            "Recent_5=",
+                                                            "Recent_6=",
+                                                            "Recent_7=",
+                                                            "Recent_8=",
+                                                            "Recent_9=",
+                                                            "Byte=5",
+                                                            "Count=3",
+                                                            "flag=1",
+                                                            "interval=60",
+                                                            "Text=hello",
+                                                            "word=4",
+                                                            ""}));
 
     // A list shorter than its capacity is written with empty entries.
     o.Recent.resize(2);

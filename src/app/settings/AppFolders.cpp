@@ -71,6 +71,9 @@ void PrepareUserDataFolder()
     if (EnsureUserDataFolder()) CopyPlotTemplates(ProgramFolder(), UserDataFolder());
 }
 
-std::string HelpFilePath() { return ProgramFolder() + kHelpFileName; }
+std::string HelpFilePath()
+{
+    return ProgramFolder() + kHelpFileName;
+}
 
 }  // namespace kelvix

@@ -6,7 +6,10 @@ namespace kelvix {
 
 namespace {
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsSeparator(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 }  // namespace
 
@@ -15,8 +18,10 @@ std::string BuildCommandTail(const std::vector<std::string>& Parameters)
     std::string tail;
     for (const std::string& p : Parameters) {
         if (!tail.empty()) tail.push_back(' ');
-        if (std::any_of(p.begin(), p.end(), IsSeparator)) tail += "\"" + p + "\"";
-        else tail += p;
+        if (std::any_of(p.begin(), p.end(), IsSeparator))
+            tail += "\"" + p + "\"";
+        else
+            tail += p;
     }
     return tail;
 }
@@ -32,8 +37,10 @@ std::vector<std::string> SplitCommandTail(const std::string& Tail)
         std::string p;
         bool quoted = false;
         for (; i < Tail.size() && (quoted || !IsSeparator(Tail[i])); ++i) {
-            if (Tail[i] == '"') quoted = !quoted;
-            else p.push_back(Tail[i]);
+            if (Tail[i] == '"')
+                quoted = !quoted;
+            else
+                p.push_back(Tail[i]);
         }
         out.push_back(std::move(p));
     }

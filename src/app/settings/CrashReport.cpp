@@ -1,15 +1,5 @@
 #include "app/settings/CrashReport.h"
 
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <elf.h>
-#include <execinfo.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,12 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
 #include <exception>
+#include <execinfo.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace kelvix {
 
@@ -169,12 +168,18 @@ TStamp StampOf(long long seconds)
 const char* SignalName(int sig)
 {
     switch (sig) {
-    case SIGSEGV: return "Segmentation fault";
-    case SIGBUS: return "Bus error";
-    case SIGFPE: return "Arithmetic exception";
-    case SIGILL: return "Illegal instruction";
-    case SIGABRT: return "Aborted";
-    default: return "Fatal signal";
+        case SIGSEGV:
+            return "Segmentation fault";
+        case SIGBUS:
+            return "Bus error";
+        case SIGFPE:
+            return "Arithmetic exception";
+        case SIGILL:
+            return "Illegal instruction";
+        case SIGABRT:
+            return "Aborted";
+        default:
+            return "Fatal signal";
     }
 }
 
@@ -274,7 +279,7 @@ void WriteFrames(TOut& out, void* const* frames, int count, bool readable)
     for (int i = 0; i < count; ++i) {
         const char* module = "?";
         std::uintptr_t offset = 0;
-        out << "  #" ;
+        out << "  #";
         out.Num(static_cast<std::uint64_t>(i), 2) << "  ";
         if (FunctionOf(frames[i], module, offset)) {
             char* demangled = nullptr;
@@ -373,7 +378,8 @@ void WriteSignalReport(int sig, siginfo_t* info)
     r << SignalName(sig) << " (signal ";
     r.Num(static_cast<std::uint64_t>(sig), 1) << ")";
     WriteHeader(out, reason);
-    if (info != nullptr && (sig == SIGSEGV || sig == SIGBUS)) {
+    // Only a fault the kernel raised has an address.
+    if (info != nullptr && info->si_code > 0 && (sig == SIGSEGV || sig == SIGBUS)) {
         out << "Address: ";
         out.Hex(reinterpret_cast<std::uintptr_t>(info->si_addr)) << "\n";
     }

@@ -23,14 +23,19 @@ bool FileExists(const std::string& FileName)
     return std::filesystem::is_regular_file(FileName, ec);
 }
 
-bool HasExtension(const std::string& FileName, const char* Ext) { return SameText(ExtractFileExt(FileName), Ext); }
+bool HasExtension(const std::string& FileName, const char* Ext)
+{
+    return SameText(ExtractFileExt(FileName), Ext);
+}
 
 // Newest first; a name already in the list moves to the front.
 void InsertRecent(std::vector<std::string>& List, const std::string& FileName)
 {
     const auto same = std::find_if(List.begin(), List.end(), [&](const std::string& e) { return SameText(e, FileName); });
-    if (same != List.end()) List.erase(same);
-    else if (List.size() >= static_cast<std::size_t>(kRecentListLength)) List.resize(kRecentListLength - 1);
+    if (same != List.end())
+        List.erase(same);
+    else if (List.size() >= static_cast<std::size_t>(kRecentListLength))
+        List.resize(kRecentListLength - 1);
     List.insert(List.begin(), FileName);
 }
 
@@ -48,11 +53,15 @@ TValueFormat ColumnFormatOfCode(std::int32_t Code)
 
 }  // namespace
 
-TMainSettings* MainSettings() { return GMainSettings; }
+TMainSettings* MainSettings()
+{
+    return GMainSettings;
+}
 
 std::string WindowRectToText(const TWindowRect& Rect)
 {
-    return std::to_string(Rect.Left) + "," + std::to_string(Rect.Top) + "," + std::to_string(Rect.Width) + "," + std::to_string(Rect.Height);
+    return std::to_string(Rect.Left) + "," + std::to_string(Rect.Top) + "," + std::to_string(Rect.Width) + "," +
+           std::to_string(Rect.Height);
 }
 
 bool TextToWindowRect(const std::string& Text, TWindowRect& Rect)
@@ -68,8 +77,7 @@ bool TextToWindowRect(const std::string& Text, TWindowRect& Rect)
     return true;
 }
 
-TMainSettings::TMainSettings(IUserStore& Store, IWindowHost& Host)
-    : FStore(Store), m_Connections(std::make_unique<TDataConnections>(Host))
+TMainSettings::TMainSettings(IUserStore& Store, IWindowHost& Host) : FStore(Store), m_Connections(std::make_unique<TDataConnections>(Host))
 {
     m_sFormulas.assign(kDefaultFormulas.begin(), kDefaultFormulas.end());
     GMainSettings = this;
@@ -126,11 +134,20 @@ bool TMainSettings::ReadBool(const std::string& Name, bool& Value) const
     return true;
 }
 
-void TMainSettings::WriteString(const std::string& Name, const std::string& Value) { FStore.WriteString(kMainSettingsKey, Name, Value); }
+void TMainSettings::WriteString(const std::string& Name, const std::string& Value)
+{
+    FStore.WriteString(kMainSettingsKey, Name, Value);
+}
 
-void TMainSettings::WriteInteger(const std::string& Name, std::int32_t Value) { FStore.WriteInteger(kMainSettingsKey, Name, Value); }
+void TMainSettings::WriteInteger(const std::string& Name, std::int32_t Value)
+{
+    FStore.WriteInteger(kMainSettingsKey, Name, Value);
+}
 
-void TMainSettings::WriteBool(const std::string& Name, bool Value) { WriteInteger(Name, Value ? 1 : 0); }
+void TMainSettings::WriteBool(const std::string& Name, bool Value)
+{
+    WriteInteger(Name, Value ? 1 : 0);
+}
 
 // ---- start ----------------------------------------------------------------------------
 
@@ -198,7 +215,8 @@ void TMainSettings::Init()
     if (ReadString("Formula autoupdates plots", text)) FFormulaAutoUpdatePlots = text == "1";
     if (ReadString("AlwaysAskForPlotSave", text)) FAlwaysAskForPlotSave = text == "1";
     ReadString("DecimalSeparator", FDecimalSeparator);
-    for (std::int32_t n = 1; n <= kStoredFormulaCount; ++n) ReadString("Formula" + std::to_string(n), m_sFormulas[static_cast<std::size_t>(n - 1)]);
+    for (std::int32_t n = 1; n <= kStoredFormulaCount; ++n)
+        ReadString("Formula" + std::to_string(n), m_sFormulas[static_cast<std::size_t>(n - 1)]);
     ReadRecentList("LastUsedPlotSetting", m_sLastUsedPlotTemplates, ".kpt");
     ReadRecentList("LastUsedModelSetting", m_sLastUsedModelSettings, nullptr);
     ReadRecentList("LastUsedModelFitData", m_sLastUsedModelFitData, nullptr);

@@ -1,9 +1,5 @@
 #include "app/ui/TellTail.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +8,8 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <algorithm>
+#include <unistd.h>
 
 #include "app/settings/CommandTail.h"
 
@@ -52,7 +50,10 @@ bool ReadMessage(QLocalSocket& Socket, bool& Restore, QString& Tail, QString& Di
 
 }  // namespace
 
-QString DefaultInstanceName() { return QStringLiteral("Kelvix-5E1F0B7A-3C9D-4A62-8E14-D07B2C6A9F31-%1").arg(::getuid()); }
+QString DefaultInstanceName()
+{
+    return QStringLiteral("Kelvix-5E1F0B7A-3C9D-4A62-8E14-D07B2C6A9F31-%1").arg(::getuid());
+}
 
 TTellTail::TTellTail(QString InstanceName) : FName(InstanceName.isEmpty() ? DefaultInstanceName() : std::move(InstanceName)) {}
 
@@ -61,9 +62,15 @@ TTellTail::~TTellTail()
     if (FServer) FServer->close();
 }
 
-QString TTellTail::SocketPath() const { return RuntimeFolder() + "/" + FName + ".socket"; }
+QString TTellTail::SocketPath() const
+{
+    return RuntimeFolder() + "/" + FName + ".socket";
+}
 
-QString TTellTail::LockPath() const { return RuntimeFolder() + "/" + FName + ".lock"; }
+QString TTellTail::LockPath() const
+{
+    return RuntimeFolder() + "/" + FName + ".lock";
+}
 
 bool TTellTail::Execute(const std::vector<std::string>& Parameters, const std::string& WorkingDir)
 {

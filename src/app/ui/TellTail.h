@@ -7,7 +7,6 @@
 // over by the next start, and so is its channel.
 
 #include <QString>
-
 #include <deque>
 #include <functional>
 #include <memory>

@@ -100,8 +100,10 @@ bool TGenericSettings::WriteToFile()
         }
         if (ok) ok = AfterWrite(nullptr);
     }
-    if (ok) m_bChanged = false;
-    else Prompts().ShowError("Could not save file \"" + m_sFilename + "\"");
+    if (ok)
+        m_bChanged = false;
+    else
+        Prompts().ShowError("Could not save file \"" + m_sFilename + "\"");
     return ok;
 }
 
@@ -146,9 +148,13 @@ bool TGenericSettings::CloseSettings(TFileDialog* SaveDialog, bool AskBeforeClos
 {
     if (!(m_bChanged && m_bSaveChangesQuestion && AskBeforeClose)) return true;
     switch (Prompts().AskYesNoCancel(SaveChangesQuestion())) {
-    case TModalResult::Yes: return SaveSettings(SaveDialog);
-    case TModalResult::No: m_bChanged = false; return true;
-    default: return false;
+        case TModalResult::Yes:
+            return SaveSettings(SaveDialog);
+        case TModalResult::No:
+            m_bChanged = false;
+            return true;
+        default:
+            return false;
     }
 }
 

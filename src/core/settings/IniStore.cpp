@@ -93,9 +93,15 @@ void TIniStore::WriteFloat(const std::string& section, const std::string& name, 
     WriteString(section, name, FloatToStr(value));
 }
 
-bool TIniStore::SectionExists(const std::string& section) const { return FindSection(section) != nullptr; }
+bool TIniStore::SectionExists(const std::string& section) const
+{
+    return FindSection(section) != nullptr;
+}
 
-bool TIniStore::ValueExists(const std::string& section, const std::string& name) const { return FindLine(section, name) != nullptr; }
+bool TIniStore::ValueExists(const std::string& section, const std::string& name) const
+{
+    return FindLine(section, name) != nullptr;
+}
 
 std::vector<std::string> TIniStore::ReadSections() const
 {
@@ -170,7 +176,8 @@ void TIniStore::SetStrings(const std::vector<std::string>& Lines)
         if (eq == std::string::npos) {
             current->Lines.push_back(TLine{line, {}, false});
         } else {
-            current->Lines.push_back(TLine{TrimText(std::string_view(line).substr(0, eq)), TrimText(std::string_view(line).substr(eq + 1)), true});
+            current->Lines.push_back(
+                TLine{TrimText(std::string_view(line).substr(0, eq)), TrimText(std::string_view(line).substr(eq + 1)), true});
         }
     }
 }

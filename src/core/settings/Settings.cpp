@@ -143,16 +143,20 @@ void TSettings::WriteObject(const TSettingsItem& Item, ISectionedStore& Store) c
 void TSettings::ReadAllFromCustomIniFile(const ISectionedStore& Store)
 {
     for (const auto& item : FVariableList) {
-        if (item->Obj != nullptr) ReadObject(*item, Store);
-        else ReadVariable(item->Variable, item->Default.VarType(), item->Default, Store, item->Section, item->VariableName);
+        if (item->Obj != nullptr)
+            ReadObject(*item, Store);
+        else
+            ReadVariable(item->Variable, item->Default.VarType(), item->Default, Store, item->Section, item->VariableName);
     }
 }
 
 void TSettings::WriteAllToCustomIniFile(ISectionedStore& Store) const
 {
     for (const auto& item : FVariableList) {
-        if (item->Obj != nullptr) WriteObject(*item, Store);
-        else WriteVariable(item->Variable, item->Default.VarType(), Store, item->Section, item->VariableName);
+        if (item->Obj != nullptr)
+            WriteObject(*item, Store);
+        else
+            WriteVariable(item->Variable, item->Default.VarType(), Store, item->Section, item->VariableName);
     }
 }
 
@@ -169,20 +173,42 @@ void TSettings::SetValueAsStr(std::int32_t Index, const std::string& Value)
     if (item.Obj != nullptr) throw EConvertError("Cannot set value to object type variable.");
     void* v = item.Variable;
     switch (item.Default.VarType()) {
-    case varSmallint: SetInteger<std::int16_t>(v, Value); return;
-    case varInteger: SetInteger<std::int32_t>(v, Value); return;
-    case varByte: SetInteger<std::uint8_t>(v, Value); return;
-    case varWord: SetInteger<std::uint16_t>(v, Value); return;
-    case varSingle: *static_cast<float*>(v) = static_cast<float>(StrToFloatLocale(Value)); return;
-    case varDouble: *static_cast<double*>(v) = StrToFloatLocale(Value); return;
-    case varBoolean: *static_cast<bool*>(v) = StrToBoolStrict(Value); return;
-    case varString: *static_cast<std::string*>(v) = ThroughCodePage(Value); return;
-    case varUString: *static_cast<std::string*>(v) = Value; return;
-    default: throw EConvertError("Unimplemented variable type");
+        case varSmallint:
+            SetInteger<std::int16_t>(v, Value);
+            return;
+        case varInteger:
+            SetInteger<std::int32_t>(v, Value);
+            return;
+        case varByte:
+            SetInteger<std::uint8_t>(v, Value);
+            return;
+        case varWord:
+            SetInteger<std::uint16_t>(v, Value);
+            return;
+        case varSingle:
+            *static_cast<float*>(v) = static_cast<float>(StrToFloatLocale(Value));
+            return;
+        case varDouble:
+            *static_cast<double*>(v) = StrToFloatLocale(Value);
+            return;
+        case varBoolean:
+            *static_cast<bool*>(v) = StrToBoolStrict(Value);
+            return;
+        case varString:
+            *static_cast<std::string*>(v) = ThroughCodePage(Value);
+            return;
+        case varUString:
+            *static_cast<std::string*>(v) = Value;
+            return;
+        default:
+            throw EConvertError("Unimplemented variable type");
     }
 }
 
-std::string TSettings::GetType(std::int32_t Index) const { return VarTypeName(Item(Index).Default.VarType()); }
+std::string TSettings::GetType(std::int32_t Index) const
+{
+    return VarTypeName(Item(Index).Default.VarType());
+}
 
 void TSettings::WriteSettingsToStream(TStream& Stream) const
 {

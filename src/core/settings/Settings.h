@@ -47,20 +47,35 @@ template <class T>
 constexpr bool VariableFitsKind(TVarType Kind)
 {
     switch (Kind) {
-    case varSmallint: return std::is_same_v<T, std::int16_t>;
-    case varInteger: return std::is_same_v<T, std::int32_t>;
-    case varSingle: return std::is_same_v<T, float>;
-    case varDouble: return std::is_same_v<T, double>;
-    case varBoolean: return std::is_same_v<T, bool>;
-    case varByte: return std::is_same_v<T, std::uint8_t>;
-    case varWord: return std::is_same_v<T, std::uint16_t>;
-    case varShortInt: return std::is_same_v<T, std::int8_t>;
-    case varLongWord: return std::is_same_v<T, std::uint32_t>;
-    case varString:
-    case varUString: return std::is_same_v<T, std::string>;
-    default: return true;
+        case varSmallint:
+            return std::is_same_v<T, std::int16_t>;
+        case varInteger:
+            return std::is_same_v<T, std::int32_t>;
+        case varSingle:
+            return std::is_same_v<T, float>;
+        case varDouble:
+            return std::is_same_v<T, double>;
+        case varBoolean:
+            return std::is_same_v<T, bool>;
+        case varByte:
+            return std::is_same_v<T, std::uint8_t>;
+        case varWord:
+            return std::is_same_v<T, std::uint16_t>;
+        case varShortInt:
+            return std::is_same_v<T, std::int8_t>;
+        case varLongWord:
+            return std::is_same_v<T, std::uint32_t>;
+        case varString:
+        case varUString:
+            return std::is_same_v<T, std::string>;
+        default:
+            return true;
     }
 }
+
+// Controls and windows bind through their own overloads.
+template <class T>
+concept BindableVariable = !std::is_base_of_v<ISettingsObject, T>;
 
 class TSettings : public TCustomSettings {
 public:
@@ -69,16 +84,14 @@ public:
 
     // A variable of the default's kind; the section becomes current. A
     // variable whose type does not match the kind fails an assertion.
-    template <class T>
-        requires(!std::is_base_of_v<ISettingsObject, T>)
+    template <BindableVariable T>
     void Add(T& Variable, const std::string& VariableName, const TVariant& Default, const std::string& Section)
     {
         KX_ASSERT(VariableFitsKind<T>(Default.VarType()), "The variable does not fit the kind of its default value");
         FCurrentSection = Section;
         AddItem(&Variable, nullptr, VariableName, Default);
     }
-    template <class T>
-        requires(!std::is_base_of_v<ISettingsObject, T>)
+    template <BindableVariable T>
     void Add(T& Variable, const std::string& VariableName, const TVariant& Default)
     {
         Add(Variable, VariableName, Default, FCurrentSection);

@@ -1,18 +1,17 @@
 #include "core/settings/UserStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
@@ -25,7 +24,10 @@ namespace {
 
 constexpr const char* kRootKey = "Software";
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
@@ -61,7 +63,10 @@ int HexValue(char c)
     return -1;
 }
 
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+bool IsControl(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
 
 // A key part in a section header: characters that would end or split the
 // header are written as %XX.
@@ -135,20 +140,30 @@ std::string Quote(const std::string& text)
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (IsControl(c)) {
-                const auto u = static_cast<unsigned char>(c);
-                out += "\\x";
-                out.push_back(kHexDigits[u >> 4]);
-                out.push_back(kHexDigits[u & 15]);
-            } else {
-                out.push_back(c);
-            }
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (IsControl(c)) {
+                    const auto u = static_cast<unsigned char>(c);
+                    out += "\\x";
+                    out.push_back(kHexDigits[u >> 4]);
+                    out.push_back(kHexDigits[u & 15]);
+                } else {
+                    out.push_back(c);
+                }
         }
     }
     out.push_back('"');
@@ -171,21 +186,32 @@ bool ParseQuoted(std::string_view text, std::size_t& pos, std::string& out)
         if (pos >= text.size()) return false;
         const char e = text[pos++];
         switch (e) {
-        case '\\': out.push_back('\\'); break;
-        case '"': out.push_back('"'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'x': {
-            if (pos + 2 > text.size()) return false;
-            const int hi = HexValue(text[pos]);
-            const int lo = HexValue(text[pos + 1]);
-            if (hi < 0 || lo < 0) return false;
-            out.push_back(static_cast<char>(hi * 16 + lo));
-            pos += 2;
-            break;
-        }
-        default: return false;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '"':
+                out.push_back('"');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'x': {
+                if (pos + 2 > text.size()) return false;
+                const int hi = HexValue(text[pos]);
+                const int lo = HexValue(text[pos + 1]);
+                if (hi < 0 || lo < 0) return false;
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                pos += 2;
+                break;
+            }
+            default:
+                return false;
         }
     }
     return false;
@@ -313,7 +339,10 @@ std::string UserConfigFolder()
     return (home.empty() ? std::string("/tmp") : home) + "/.config";
 }
 
-std::string DefaultUserStoreFile() { return UserConfigFolder() + "/Kardal/Kelvix.conf"; }
+std::string DefaultUserStoreFile()
+{
+    return UserConfigFolder() + "/Kardal/Kelvix.conf";
+}
 
 std::string NormalizeKeyPath(const std::string& Path)
 {
@@ -324,7 +353,10 @@ std::string NormalizeKeyPath(const std::string& Path)
     return out;
 }
 
-std::string JoinKeyPath(const std::string& Path, const std::string& Section) { return NormalizeKeyPath(Path + "\\" + Section); }
+std::string JoinKeyPath(const std::string& Path, const std::string& Section)
+{
+    return NormalizeKeyPath(Path + "\\" + Section);
+}
 
 IUserStore& UserStore()
 {
@@ -333,11 +365,20 @@ IUserStore& UserStore()
     return defaultStore;
 }
 
-void SetUserStore(IUserStore* Store) { GInstalledStore = Store; }
+void SetUserStore(IUserStore* Store)
+{
+    GInstalledStore = Store;
+}
 
-TScopedUserStore::TScopedUserStore(IUserStore& Store) : FPrevious(GInstalledStore) { GInstalledStore = &Store; }
+TScopedUserStore::TScopedUserStore(IUserStore& Store) : FPrevious(GInstalledStore)
+{
+    GInstalledStore = &Store;
+}
 
-TScopedUserStore::~TScopedUserStore() { GInstalledStore = FPrevious; }
+TScopedUserStore::~TScopedUserStore()
+{
+    GInstalledStore = FPrevious;
+}
 
 // ---- file store ------------------------------------------------------------------
 
@@ -403,7 +444,10 @@ TFileUserStore::TKeys TFileUserStore::ParseFile(const std::string& Text)
     return keys;
 }
 
-TFileUserStore::TFileUserStore(std::string FileName) : FFileName(std::move(FileName)) { Refresh(); }
+TFileUserStore::TFileUserStore(std::string FileName) : FFileName(std::move(FileName))
+{
+    Refresh();
+}
 
 TFileUserStore::~TFileUserStore()
 {
@@ -475,25 +519,29 @@ void TFileUserStore::Refresh() const
 void TFileUserStore::Apply(const TOp& Op, TKeys& Keys)
 {
     switch (Op.Kind) {
-    case TOp::TKind::Put: {
-        TValues& values = Keys[Op.Key];
-        const auto it = values.find(Op.Name);
-        if (it != values.end()) it->second = Op.Value;
-        else values.emplace(Op.Name, Op.Value);
-        break;
-    }
-    case TOp::TKind::Delete: {
-        const auto it = Keys.find(Op.Key);
-        if (it != Keys.end()) it->second.erase(Op.Name);
-        break;
-    }
-    case TOp::TKind::Erase: {
-        Keys.erase(Op.Key);
-        const std::string prefix = Op.Key + "\\";
-        for (auto it = Keys.lower_bound(prefix); it != Keys.end() && StartsWithNoCase(it->first, prefix);) it = Keys.erase(it);
-        break;
-    }
-    case TOp::TKind::Create: Keys[Op.Key]; break;
+        case TOp::TKind::Put: {
+            TValues& values = Keys[Op.Key];
+            const auto it = values.find(Op.Name);
+            if (it != values.end())
+                it->second = Op.Value;
+            else
+                values.emplace(Op.Name, Op.Value);
+            break;
+        }
+        case TOp::TKind::Delete: {
+            const auto it = Keys.find(Op.Key);
+            if (it != Keys.end()) it->second.erase(Op.Name);
+            break;
+        }
+        case TOp::TKind::Erase: {
+            Keys.erase(Op.Key);
+            const std::string prefix = Op.Key + "\\";
+            for (auto it = Keys.lower_bound(prefix); it != Keys.end() && StartsWithNoCase(it->first, prefix);) it = Keys.erase(it);
+            break;
+        }
+        case TOp::TKind::Create:
+            Keys[Op.Key];
+            break;
     }
 }
 
@@ -613,7 +661,10 @@ bool TFileUserStore::SectionExists(const std::string& section) const
     return it != FKeys.end() && StartsWithNoCase(it->first, prefix);
 }
 
-bool TFileUserStore::ValueExists(const std::string& section, const std::string& name) const { return Find(section, name) != nullptr; }
+bool TFileUserStore::ValueExists(const std::string& section, const std::string& name) const
+{
+    return Find(section, name) != nullptr;
+}
 
 std::vector<std::string> TFileUserStore::ReadSections() const
 {
@@ -634,16 +685,25 @@ std::vector<std::string> TFileUserStore::ReadSectionValueNames(const std::string
     return out;
 }
 
-void TFileUserStore::EraseSection(const std::string& section) { Change(TOp{TOp::TKind::Erase, NormalizeKeyPath(section), {}, {}}); }
+void TFileUserStore::EraseSection(const std::string& section)
+{
+    Change(TOp{TOp::TKind::Erase, NormalizeKeyPath(section), {}, {}});
+}
 
 void TFileUserStore::DeleteValue(const std::string& section, const std::string& name)
 {
     Change(TOp{TOp::TKind::Delete, NormalizeKeyPath(section), name, {}});
 }
 
-void TFileUserStore::CreateSection(const std::string& section) { Change(TOp{TOp::TKind::Create, NormalizeKeyPath(section), {}, {}}); }
+void TFileUserStore::CreateSection(const std::string& section)
+{
+    Change(TOp{TOp::TKind::Create, NormalizeKeyPath(section), {}, {}});
+}
 
-void TFileUserStore::BeginUpdate() { ++FUpdateDepth; }
+void TFileUserStore::BeginUpdate()
+{
+    ++FUpdateDepth;
+}
 
 void TFileUserStore::EndUpdate()
 {
@@ -672,20 +732,35 @@ void TUserStoreKey::WriteInteger(const std::string& section, const std::string& 
     FStore.WriteInteger(Key(section), name, value);
 }
 
-bool TUserStoreKey::ReadBool(const std::string& section, const std::string& name, bool def) const { return FStore.ReadBool(Key(section), name, def); }
+bool TUserStoreKey::ReadBool(const std::string& section, const std::string& name, bool def) const
+{
+    return FStore.ReadBool(Key(section), name, def);
+}
 
-void TUserStoreKey::WriteBool(const std::string& section, const std::string& name, bool value) { FStore.WriteBool(Key(section), name, value); }
+void TUserStoreKey::WriteBool(const std::string& section, const std::string& name, bool value)
+{
+    FStore.WriteBool(Key(section), name, value);
+}
 
 double TUserStoreKey::ReadFloat(const std::string& section, const std::string& name, double def) const
 {
     return FStore.ReadFloat(Key(section), name, def);
 }
 
-void TUserStoreKey::WriteFloat(const std::string& section, const std::string& name, double value) { FStore.WriteFloat(Key(section), name, value); }
+void TUserStoreKey::WriteFloat(const std::string& section, const std::string& name, double value)
+{
+    FStore.WriteFloat(Key(section), name, value);
+}
 
-bool TUserStoreKey::SectionExists(const std::string& section) const { return FStore.SectionExists(Key(section)); }
+bool TUserStoreKey::SectionExists(const std::string& section) const
+{
+    return FStore.SectionExists(Key(section));
+}
 
-bool TUserStoreKey::ValueExists(const std::string& section, const std::string& name) const { return FStore.ValueExists(Key(section), name); }
+bool TUserStoreKey::ValueExists(const std::string& section, const std::string& name) const
+{
+    return FStore.ValueExists(Key(section), name);
+}
 
 std::vector<std::string> TUserStoreKey::ReadSections() const
 {
@@ -706,8 +781,14 @@ std::vector<std::string> TUserStoreKey::ReadSectionValueNames(const std::string&
     return FStore.ReadSectionValueNames(Key(section));
 }
 
-void TUserStoreKey::EraseSection(const std::string& section) { FStore.EraseSection(Key(section)); }
+void TUserStoreKey::EraseSection(const std::string& section)
+{
+    FStore.EraseSection(Key(section));
+}
 
-void TUserStoreKey::DeleteValue(const std::string& section, const std::string& name) { FStore.DeleteValue(Key(section), name); }
+void TUserStoreKey::DeleteValue(const std::string& section, const std::string& name)
+{
+    FStore.DeleteValue(Key(section), name);
+}
 
 }  // namespace kelvix

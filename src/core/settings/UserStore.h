@@ -17,8 +17,8 @@
 // changes into what is on disk, so none loses another's keys.
 
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -24,18 +24,23 @@ void SetInteger(void* Variable, const std::string& Value)
 {
     const std::int32_t v = StrToIntStrict(Value);
     const auto wide = static_cast<std::int64_t>(v);
-    if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) || wide > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
+    if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        wide > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
         ThrowRangeError();
     }
     *static_cast<T*>(Variable) = static_cast<T>(v);
 }
 
-[[noreturn]] void ThrowDuplicate() { throw Exception("String list does not allow duplicates"); }
+[[noreturn]] void ThrowDuplicate()
+{
+    throw Exception("String list does not allow duplicates");
+}
 
 template <class Map>
 auto& EntryAt(Map& map, std::int32_t Index)
 {
-    if (Index < 0 || Index >= static_cast<std::int32_t>(map.size())) throw ERangeError("List index out of bounds (" + std::to_string(Index) + ")");
+    if (Index < 0 || Index >= static_cast<std::int32_t>(map.size()))
+        throw ERangeError("List index out of bounds (" + std::to_string(Index) + ")");
     return *std::next(map.begin(), Index);
 }
 
@@ -43,9 +48,15 @@ auto& EntryAt(Map& map, std::int32_t Index)
 
 // ---- TVariableItem ------------------------------------------------------------
 
-bool TVariableItem::IsInteger() const { return VarType == varSmallint || VarType == varInteger || (VarType >= varShortInt && VarType <= varUInt64); }
+bool TVariableItem::IsInteger() const
+{
+    return VarType == varSmallint || VarType == varInteger || (VarType >= varShortInt && VarType <= varUInt64);
+}
 
-bool TVariableItem::IsFloat() const { return VarType == varSingle || VarType == varDouble; }
+bool TVariableItem::IsFloat() const
+{
+    return VarType == varSingle || VarType == varDouble;
+}
 
 std::string TVariableItem::ValAsStr() const
 {
@@ -58,18 +69,41 @@ void TVariableItem::StrToVal(const std::string& Value)
 {
     void* v = VariableAddress;
     switch (VarType) {
-    case varSmallint: SetInteger<std::int16_t>(v, Value); return;
-    case varInteger: SetInteger<std::int32_t>(v, Value); return;
-    case varShortInt: SetInteger<std::int8_t>(v, Value); return;
-    case varByte: SetInteger<std::uint8_t>(v, Value); return;
-    case varWord: SetInteger<std::uint16_t>(v, Value); return;
-    case varLongWord: SetInteger<std::uint32_t>(v, Value); return;
-    case varSingle: *static_cast<float*>(v) = static_cast<float>(LenientStrToFloat(Value)); return;
-    case varDouble: *static_cast<double*>(v) = LenientStrToFloat(Value); return;
-    case varBoolean: *static_cast<bool*>(v) = Value == "True"; return;
-    case varString: *static_cast<std::string*>(v) = ThroughCodePage(Value); return;
-    case varUString: *static_cast<std::string*>(v) = Value; return;
-    default: throw Exception("Unimplemented variable type");
+        case varSmallint:
+            SetInteger<std::int16_t>(v, Value);
+            return;
+        case varInteger:
+            SetInteger<std::int32_t>(v, Value);
+            return;
+        case varShortInt:
+            SetInteger<std::int8_t>(v, Value);
+            return;
+        case varByte:
+            SetInteger<std::uint8_t>(v, Value);
+            return;
+        case varWord:
+            SetInteger<std::uint16_t>(v, Value);
+            return;
+        case varLongWord:
+            SetInteger<std::uint32_t>(v, Value);
+            return;
+        case varSingle:
+            *static_cast<float*>(v) = static_cast<float>(LenientStrToFloat(Value));
+            return;
+        case varDouble:
+            *static_cast<double*>(v) = LenientStrToFloat(Value);
+            return;
+        case varBoolean:
+            *static_cast<bool*>(v) = Value == "True";
+            return;
+        case varString:
+            *static_cast<std::string*>(v) = ThroughCodePage(Value);
+            return;
+        case varUString:
+            *static_cast<std::string*>(v) = Value;
+            return;
+        default:
+            throw Exception("Unimplemented variable type");
     }
 }
 
@@ -162,17 +196,35 @@ void TVariableList::AddStringList(std::vector<std::string>& AStringList, std::in
     while (static_cast<std::int64_t>(AStringList.size()) < MaxListCount) AStringList.emplace_back();
 }
 
-const TVariableItem& TVariableList::VarAt(std::int32_t Index) const { return EntryAt(FVarList, Index).second; }
+const TVariableItem& TVariableList::VarAt(std::int32_t Index) const
+{
+    return EntryAt(FVarList, Index).second;
+}
 
-TVariableItem* TVariableList::GetVariableItemPointer(std::int32_t Index) { return &EntryAt(FVarList, Index).second; }
+TVariableItem* TVariableList::GetVariableItemPointer(std::int32_t Index)
+{
+    return &EntryAt(FVarList, Index).second;
+}
 
-std::string TVariableList::GetFormName(std::int32_t Index) const { return EntryAt(FFormList, Index).first; }
+std::string TVariableList::GetFormName(std::int32_t Index) const
+{
+    return EntryAt(FFormList, Index).first;
+}
 
-TFormItem TVariableList::GetFormItem(std::int32_t Index) const { return EntryAt(FFormList, Index).second; }
+TFormItem TVariableList::GetFormItem(std::int32_t Index) const
+{
+    return EntryAt(FFormList, Index).second;
+}
 
-std::string TVariableList::GetStringListNames(std::int32_t Index) const { return EntryAt(FStringLists, Index).first; }
+std::string TVariableList::GetStringListNames(std::int32_t Index) const
+{
+    return EntryAt(FStringLists, Index).first;
+}
 
-TStringListItem TVariableList::GetStringListItem(std::int32_t Index) const { return EntryAt(FStringLists, Index).second; }
+TStringListItem TVariableList::GetStringListItem(std::int32_t Index) const
+{
+    return EntryAt(FStringLists, Index).second;
+}
 
 void TVariableList::WriteSection(ISectionedStore& Store) const
 {

@@ -12,29 +12,52 @@ namespace kelvix {
 std::string VarTypeName(TVarType Code)
 {
     switch (Code) {
-    case varSmallint: return "SmallInt";
-    case varInteger: return "Integer";
-    case varSingle: return "Single";
-    case varDouble: return "Double";
-    case varCurrency: return "Currency";
-    case varDate: return "Date";
-    case varOleStr: return "OleStr";
-    case varDispatch: return "Dispatch";
-    case varError: return "Error";
-    case varBoolean: return "Boolean";
-    case varUnknown: return "Unknown";
-    case varShortInt: return "ShortInt";
-    case varByte: return "Byte";
-    case varWord: return "Word";
-    case varLongWord: return "LongWord";
-    case varInt64: return "Int64";
-    case varUInt64: return "UInt64";
-    case varString: return "Stringn";
-    case varAny: return "Any";
-    case varUString: return "UString";
-    case varArray: return "Array";
-    case varByRef: return "ByRef";
-    default: return {};
+        case varSmallint:
+            return "SmallInt";
+        case varInteger:
+            return "Integer";
+        case varSingle:
+            return "Single";
+        case varDouble:
+            return "Double";
+        case varCurrency:
+            return "Currency";
+        case varDate:
+            return "Date";
+        case varOleStr:
+            return "OleStr";
+        case varDispatch:
+            return "Dispatch";
+        case varError:
+            return "Error";
+        case varBoolean:
+            return "Boolean";
+        case varUnknown:
+            return "Unknown";
+        case varShortInt:
+            return "ShortInt";
+        case varByte:
+            return "Byte";
+        case varWord:
+            return "Word";
+        case varLongWord:
+            return "LongWord";
+        case varInt64:
+            return "Int64";
+        case varUInt64:
+            return "UInt64";
+        case varString:
+            return "Stringn";
+        case varAny:
+            return "Any";
+        case varUString:
+            return "UString";
+        case varArray:
+            return "Array";
+        case varByRef:
+            return "ByRef";
+        default:
+            return {};
     }
 }
 
@@ -59,7 +82,10 @@ bool TVariant::IsIntegerKind() const
     return FType == varSmallint || FType == varInteger || (FType >= varShortInt && FType <= varUInt64);
 }
 
-bool TVariant::IsFloatKind() const { return FType == varSingle || FType == varDouble || FType == varCurrency || FType == varDate; }
+bool TVariant::IsFloatKind() const
+{
+    return FType == varSingle || FType == varDouble || FType == varCurrency || FType == varDate;
+}
 
 void TVariant::CannotConvert(const char* Target) const
 {
@@ -149,6 +175,9 @@ bool StrToBoolStrict(const std::string& Text)
     throw EConvertError("'" + Text + "' is not a valid boolean value");
 }
 
-void ThrowRangeError() { throw ERangeError("Range check error"); }
+void ThrowRangeError()
+{
+    throw ERangeError("Range check error");
+}
 
 }  // namespace kelvix
