@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RowBenchSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -179,48 +181,14 @@ void BM_HandWritten(benchmark::State& state)
 }
 BENCHMARK(BM_HandWritten)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per row to print the ratios after the table.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& r : reports) {
-            if (r.iterations <= 0) continue;
-            const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9 / static_cast<double>(kRows);
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") NsPerRow[name] = ns;
-            } else if (!NsPerRow.contains(name) || ns < NsPerRow[name]) {
-                NsPerRow[name] = ns;  // the fastest repetition
-            }
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> NsPerRow;
-};
-
-void LimitOpenMpToOneThread()
-{
-    using TSetThreads = void (*)(int);
-    using TGetThreads = int (*)();
-    const auto set = reinterpret_cast<TSetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-    const auto get = reinterpret_cast<TGetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
-    if (set == nullptr || get == nullptr) {
-        std::printf("OpenMP runtime not loaded: muparser runs on one thread anyway\n");
-        return;
-    }
-    set(1);
-    std::printf("omp_set_num_threads(1): omp_get_max_threads() = %d\n", get());
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    LimitOpenMpToOneThread();
+    kelvix::bench::LimitOpenMpToOneThread();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TRatioReporter reporter;
+    kelvix::bench::TRatioReporter reporter(static_cast<double>(kRows));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
