@@ -1,0 +1,82 @@
+#pragma once
+// One axis of a chart: its range, the automatic and logarithmic flags, and
+// the conversion of values to pixel positions along the plotting rectangle.
+
+#include <cstdint>
+#include <string>
+
+#include "plot/chart/ChartTypes.h"
+
+namespace kelvix {
+
+enum class TAxisKind : std::uint8_t { akBottom, akLeft, akRight };
+
+// Pixel positions are clamped to this magnitude so that far-off values
+// still give drawable coordinates.
+inline constexpr int kMaxPixelPosition = 20000;
+
+class TChartAxis {
+public:
+    explicit TChartAxis(TAxisKind Kind) : FKind(Kind) {}
+    TChartAxis(const TChartAxis&) = delete;
+    TChartAxis& operator=(const TChartAxis&) = delete;
+
+    TAxisKind Kind() const { return FKind; }
+    bool Horizontal() const { return FKind == TAxisKind::akBottom; }
+
+    double Minimum() const { return FMinimum; }
+    double Maximum() const { return FMaximum; }
+    void SetMinMax(double AMinimum, double AMaximum)
+    {
+        FMinimum = AMinimum;
+        FMaximum = AMaximum;
+    }
+
+    // Automatic: the chart settles both ends before drawing. Without it,
+    // AutomaticMinimum / AutomaticMaximum let it settle one end.
+    bool Automatic = true;
+    bool AutomaticMinimum = true;
+    bool AutomaticMaximum = true;
+    bool Logarithmic = false;
+    double LogarithmicBase = 10.0;
+    bool Visible = true;
+    std::string Title;
+    // Where the axis starts and ends, in percent of the plotting rectangle.
+    double StartPosition = 0.0;
+    double EndPosition = 100.0;
+
+    bool MinimumIsAutomatic() const { return Automatic || AutomaticMinimum; }
+    bool MaximumIsAutomatic() const { return Automatic || AutomaticMaximum; }
+
+    // Pixel layout, set by the chart from its plotting rectangle.
+    void SetPixelRange(int PosOfMinimum, int PosOfMaximum)
+    {
+        FPosOfMinimum = PosOfMinimum;
+        FPosOfMaximum = PosOfMaximum;
+    }
+    int PosOfMinimum() const { return FPosOfMinimum; }
+    int PosOfMaximum() const { return FPosOfMaximum; }
+    // Length of the axis in pixels.
+    int PixelSize() const;
+
+    // Pixel position of a value, clamped to +-kMaxPixelPosition and
+    // rounded. A logarithmic axis whose range is not positive converts
+    // linearly.
+    int CalcPosValue(double Value) const;
+    double CalcPosValueExact(double Value) const;
+    // Pixels covered by a value range (linear scale).
+    int CalcSizeValue(double Range) const;
+    // The value at a pixel position.
+    double CalcPosPoint(int Pixel) const;
+
+    bool LogarithmicInForce() const;
+
+private:
+    TAxisKind FKind;
+    double FMinimum = 0.0;
+    double FMaximum = 0.0;
+    int FPosOfMinimum = 0;
+    int FPosOfMaximum = 0;
+};
+
+}  // namespace kelvix
