@@ -242,6 +242,16 @@ TEST_F(ColumnTest, NewOffsetAndScaleKeepTheUnderlyingQuantity)
     EXPECT_DOUBLE_EQ(c.GetValueAsDouble(1), 32.0);
     EXPECT_THROW_TEXT(c.SetNewOffsetAndScale(4, 0), EAssertionFailed, "Scale cannot be zero (NewScale != 0.0)");
     EXPECT_DOUBLE_EQ(c.GetValueAsDouble(1), 32.0);
+
+    // Days since 1899 moved to seconds since the start: the start itself is 0,
+    // not the rounding residue of two products near 4E9.
+    TDataColumn time("Time", nullptr, 2);
+    const double t0 = 46095.4166666667;
+    time.SetValueAsDouble(1, t0);
+    time.SetValueAsDouble(2, t0 + 0.5);
+    time.SetNewOffsetAndScale(t0, 1.0 / 86400.0);
+    EXPECT_EQ(time.GetValueAsDouble(1), 0.0);
+    EXPECT_NEAR(time.GetValueAsDouble(2), 43200.0, 1e-6);
 }
 
 TEST_F(ColumnTest, AxisCaptionShowsUnitsAndScale)

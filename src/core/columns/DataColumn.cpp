@@ -271,11 +271,14 @@ void TDataColumn::SetNewOffsetAndScale(double NewOffset, double NewScale)
 {
     if (NewOffset == FProperties.Offset && NewScale == FProperties.Scale) return;
     KX_ASSERT(NewScale != 0.0, "Scale cannot be zero");
-    const double factor = FProperties.Scale / NewScale;
-    const double shift = (FProperties.Offset - NewOffset) / NewScale;
+    // Offsets first, then the scale: a time column moved to its own start
+    // (days since 1899 to seconds since the start) then gives exactly 0 at
+    // the start instead of the rounding residue of two large products.
+    const double scale = FProperties.Scale;
+    const double delta = FProperties.Offset - NewOffset;
     for (std::size_t i = 1; i < FValues.size(); ++i) {
         double& v = FValues[i];
-        if (!IsEmptyValue(v)) v = v * factor + shift;
+        if (!IsEmptyValue(v)) v = (v * scale + delta) / NewScale;
     }
     FProperties.Scale = NewScale;
     FProperties.Offset = NewOffset;
