@@ -221,13 +221,13 @@ TKsdTranscriberSettings KsdBuiltInSettings()
     plain.Format = FormatName(defaults.ValueFormat);
     plain.Digits = std::to_string(defaults.Digits);
 
-    struct TRowSpec {
+    struct TRowDefault {
         const char* NewName;
         const char* Scale;
         bool Delete;
         bool Offset;
     };
-    static constexpr TRowSpec kRows[kKsdOriginalColumnCount] = {
+    static constexpr TRowDefault kRows[kKsdOriginalColumnCount] = {
         {"Time (min)", "60", false, true},      {"F1 (Hz)", "1", false, true},       {"D1 (1E-6)", "1", false, true},
         {"Time3 (min)", "60", true, true},      {"F3/3 (Hz)", "3", false, true},     {"D3 (1E-6)", "1", false, true},
         {"Time5 (min)", "60", true, true},      {"F5/5 (Hz)", "5", false, true},     {"D5 (1E-6)", "1", false, true},
@@ -235,12 +235,12 @@ TKsdTranscriberSettings KsdBuiltInSettings()
         {"Temperature (C)", "1", false, false}, {"Set Temp. (C)", "1", true, false},
     };
     TKsdTranscriberSettings settings;
-    for (const TRowSpec& spec : kRows) {
+    for (const TRowDefault& builtIn : kRows) {
         TKsdOldColumnRow row = plain;
-        row.NewName = spec.NewName;
-        row.Scale = spec.Scale;
-        row.Delete = spec.Delete;
-        row.Offset = spec.Offset;
+        row.NewName = builtIn.NewName;
+        row.Scale = builtIn.Scale;
+        row.Delete = builtIn.Delete;
+        row.Offset = builtIn.Offset;
         settings.OldColumns.push_back(row);
     }
     return settings;
