@@ -9,8 +9,13 @@ bin=build/app/src/app
 if [ -x "$bin/kelvix" ]; then
   exec "$bin/kelvix" "$@"
 fi
-# Until the main window exists, the command-line program is what runs.
+# Until the main window exists, the command-line program is what runs: it
+# describes the given files, or a demo measurement made up on the spot.
+cli="$bin/cli/kelvix-cli"
 if [ $# -eq 0 ]; then
-  exec "$bin/cli/kelvix-cli" --help
+  demo=build/app/demo.ksd
+  "$cli" synth "$demo" --sensors 2 --overtones 1,3,5,7 --rows 3600
+  echo "Demo measurement written to $demo; what opening it gives:"
+  set -- "$demo"
 fi
-exec "$bin/cli/kelvix-cli" "$@"
+exec "$cli" info "$@"
