@@ -11,18 +11,6 @@
 
 namespace kelvix {
 
-namespace {
-
-template <class T>
-void SetInteger(void* Variable, const std::string& Value)
-{
-    const std::int32_t v = StrToIntStrict(Value);
-    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) ThrowRangeError();
-    *static_cast<T*>(Variable) = static_cast<T>(v);
-}
-
-}  // namespace
-
 void TSettings::AddItem(void* Variable, ISettingsObject* Obj, const std::string& VariableName, const TVariant& Default)
 {
     auto item = std::make_unique<TSettingsItem>();
@@ -174,16 +162,16 @@ void TSettings::SetValueAsStr(std::int32_t Index, const std::string& Value)
     void* v = item.Variable;
     switch (item.Default.VarType()) {
         case varSmallint:
-            SetInteger<std::int16_t>(v, Value);
+            SetIntegerFromText<std::int16_t>(v, Value);
             return;
         case varInteger:
-            SetInteger<std::int32_t>(v, Value);
+            SetIntegerFromText<std::int32_t>(v, Value);
             return;
         case varByte:
-            SetInteger<std::uint8_t>(v, Value);
+            SetIntegerFromText<std::uint8_t>(v, Value);
             return;
         case varWord:
-            SetInteger<std::uint16_t>(v, Value);
+            SetIntegerFromText<std::uint16_t>(v, Value);
             return;
         case varSingle:
             *static_cast<float*>(v) = static_cast<float>(StrToFloatLocale(Value));

@@ -19,18 +19,6 @@ namespace {
 
 constexpr std::uint16_t kFilerBlockID = 20;
 
-template <class T>
-void SetInteger(void* Variable, const std::string& Value)
-{
-    const std::int32_t v = StrToIntStrict(Value);
-    const auto wide = static_cast<std::int64_t>(v);
-    if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-        wide > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
-        ThrowRangeError();
-    }
-    *static_cast<T*>(Variable) = static_cast<T>(v);
-}
-
 [[noreturn]] void ThrowDuplicate()
 {
     throw Exception("String list does not allow duplicates");
@@ -70,22 +58,22 @@ void TVariableItem::StrToVal(const std::string& Value)
     void* v = VariableAddress;
     switch (VarType) {
         case varSmallint:
-            SetInteger<std::int16_t>(v, Value);
+            SetIntegerFromText<std::int16_t>(v, Value);
             return;
         case varInteger:
-            SetInteger<std::int32_t>(v, Value);
+            SetIntegerFromText<std::int32_t>(v, Value);
             return;
         case varShortInt:
-            SetInteger<std::int8_t>(v, Value);
+            SetIntegerFromText<std::int8_t>(v, Value);
             return;
         case varByte:
-            SetInteger<std::uint8_t>(v, Value);
+            SetIntegerFromText<std::uint8_t>(v, Value);
             return;
         case varWord:
-            SetInteger<std::uint16_t>(v, Value);
+            SetIntegerFromText<std::uint16_t>(v, Value);
             return;
         case varLongWord:
-            SetInteger<std::uint32_t>(v, Value);
+            SetIntegerFromText<std::uint32_t>(v, Value);
             return;
         case varSingle:
             *static_cast<float*>(v) = static_cast<float>(LenientStrToFloat(Value));
