@@ -1,0 +1,3 @@
+// Filled in with the fit thread benchmarks.
+#include <benchmark/benchmark.h>
+BENCHMARK_MAIN();

@@ -1,0 +1,8 @@
+// Kelvix: the windowed program.
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    return 0;
+}

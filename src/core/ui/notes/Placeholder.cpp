@@ -1,0 +1,2 @@
+// Keeps the library defined until its sources arrive.
+namespace kelvix { void Placeholder_notesui() {} }

@@ -1,0 +1,11 @@
+// Test main of the window suites: widgets need a QApplication before the
+// first test creates one.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
