@@ -10,9 +10,13 @@ int RunSynth(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunConvert(const std::vector<std::string>& args);
 int RunFormula(const std::vector<std::string>& args);
+int RunVisco(const std::vector<std::string>& args);
+int RunSauerbrey(const std::vector<std::string>& args);
 extern const char* const kSynthHelp;
 extern const char* const kInfoHelp;
 extern const char* const kConvertHelp;
 extern const char* const kFormulaHelp;
+extern const char* const kViscoHelp;
+extern const char* const kSauerbreyHelp;
 
 }  // namespace kelvix::cli

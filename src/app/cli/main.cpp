@@ -24,6 +24,9 @@ const char* const kUsage =
     "  formula FILE FORMULA -o OUT\n"
     "                  compute a column formula (\"C3=C1*C2\") and save the result\n"
     "  synth OUT       write a made-up measurement file (.ksd, .ksod)\n"
+    "  visco           compute the viscoelastic model's shifts for given parameters (JSON)\n"
+    "  sauerbrey FILE --column NAME -o OUT\n"
+    "                  add Sauerbrey mass and thickness columns\n"
     "\n"
     "Run 'kelvix-cli <command> --help' for a command's options.\n"
     "\n"
@@ -54,6 +57,8 @@ int main(int argc, char** argv)
         if (arg == "info") return kelvix::cli::RunInfo(rest);
         if (arg == "convert") return kelvix::cli::RunConvert(rest);
         if (arg == "formula") return kelvix::cli::RunFormula(rest);
+        if (arg == "visco") return kelvix::cli::RunVisco(rest);
+        if (arg == "sauerbrey") return kelvix::cli::RunSauerbrey(rest);
     } catch (const kelvix::cli::EUsage& e) {
         std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
         return 2;
