@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kelvix with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through ctest.
-# KELVIX_TEST_PRESET=dev runs the same tests on the plain development build.
+# UndefinedBehaviorSanitizer, and runs every test through ctest; then builds
+# the fit thread's suite with ThreadSanitizer and runs it.
+# KELVIX_TEST_PRESET=dev runs the same tests on the plain development build;
+# KELVIX_SKIP_TSAN=1 leaves out the ThreadSanitizer pass.
 set -euo pipefail
 cd "$(dirname "$0")"
 preset="${KELVIX_TEST_PRESET:-dev-asan}"
@@ -10,3 +12,9 @@ cmake --preset "$preset"
 cmake --build --preset "$preset"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 ctest --preset "$preset" --output-on-failure -j "$(nproc)"
+
+if [ "${KELVIX_SKIP_TSAN:-0}" != "1" ]; then
+  cmake --preset dev-tsan
+  cmake --build --preset dev-tsan --target kelvix_fitthread_tests
+  ctest --preset dev-tsan --output-on-failure -j "$(nproc)"
+fi
