@@ -154,6 +154,8 @@ void TParamFitThread::Prepare()
 {
     FChiSqrCount.store(0);
     FInclParams.assign(FModel.Params().begin(), FModel.Params().end());
+    FInclValues.clear();
+    for (TModelParam* p : FInclParams) FInclValues.push_back(&p->InValue);
     FVectorParamIndices.clear();
     FScalarParamIndices.clear();
     FScalarVectorParamIndices.clear();
@@ -267,18 +269,6 @@ void TParamFitThread::CopyInValuesTo(TDoubleArray& Values) const
 void TParamFitThread::CopyToInValues(const TDoubleArray& Values)
 {
     for (std::size_t i = 0; i < FInclParams.size(); ++i) FInclParams[i]->InValue = Values[i];
-}
-
-double TParamFitThread::RowObjective(const TDoubleArray& Params, bool& Stop)
-{
-    if (Terminated()) {
-        Stop = true;
-        return 0.0;
-    }
-    CopyToInValues(Params);
-    const double chiSqr = FModel.GetChiSqr(DataRow());
-    CountEvaluation();
-    return chiSqr;
 }
 
 void TParamFitThread::AddRun(double& Average, int& Count, long long Evaluations)

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "model/fitting/FitTypes.h"
+#include "model/framework/CustomModel.h"
 
 namespace kelvix {
 
@@ -157,7 +158,19 @@ public:
     }
     void SetupRow(int RowIndex);
     // The objective of a row fit: Params holds every included parameter.
-    double RowObjective(const TDoubleArray& Params, bool& Stop);
+    // Runs millions of times per fit, so it lives here to be inlined.
+    double RowObjective(const TDoubleArray& Params, bool& Stop)
+    {
+        if (Terminated()) {
+            Stop = true;
+            return 0.0;
+        }
+        double* const* values = FInclValues.data();
+        for (std::size_t i = 0, n = FInclValues.size(); i < n; ++i) *values[i] = Params[i];
+        const double chiSqr = FModel.GetChiSqr(DataRow());
+        CountEvaluation();
+        return chiSqr;
+    }
 
 private:
     void Run();
@@ -190,6 +203,7 @@ private:
     std::unique_ptr<TSimplex> FScalarSimplex;
 
     std::vector<TModelParam*> FInclParams;  // the model's included parameters, cached per run
+    std::vector<double*> FInclValues;       // their InValue fields, for the objective
     std::vector<int> FVectorParamIndices;
     std::vector<int> FScalarParamIndices;
     std::vector<int> FScalarVectorParamIndices;
