@@ -570,6 +570,14 @@ void TFormData::UpdateActionStates()
     FActions[TDataCommand::ViewMarkedRows]->setChecked(shown.Contains(TRowTag::rtMarked));
     FActions[TDataCommand::ViewPlainRows]->setChecked(shown.Contains(TRowTag::rtNone));
     FActions[TDataCommand::ShowColumnProperties]->setChecked(ColumnPropertiesShown());
+    // Windows of later layers plug in at start; until one does, its command
+    // is shown but cannot be chosen.
+    const TDataWindowHooks& hooks = DataWindowHooks();
+    FActions[TDataCommand::FormulaEntry]->setEnabled(static_cast<bool>(hooks.OpenFormulaEntry));
+    FActions[TDataCommand::KsdTranscriber]->setEnabled(static_cast<bool>(hooks.ShowTranscriber));
+    FActions[TDataCommand::Affinity]->setEnabled(static_cast<bool>(hooks.ShowAffinity));
+    FActions[TDataCommand::Sauerbrey]->setEnabled(static_cast<bool>(hooks.ShowSauerbrey));
+    FActions[TDataCommand::ModelingCenter]->setEnabled(static_cast<bool>(hooks.ShowModelingCenter));
 }
 
 void TFormData::ShowContextMenu(const QPoint& Pos)
