@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QString>
 #include <QTimer>
@@ -52,6 +53,7 @@ inline QString ScreenshotPath(const QString& FileName)
 {
     const char* dir = std::getenv("KELVIX_SCREENSHOT_DIR");
     const QString folder = dir != nullptr && *dir != 0 ? QString::fromLocal8Bit(dir) : QStringLiteral(".");
+    QDir().mkpath(folder);
     return folder + QLatin1Char('/') + FileName;
 }
 

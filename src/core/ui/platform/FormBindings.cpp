@@ -54,13 +54,28 @@ void TQtFormControl::SetWindowState(TWindowState state)
     }
 }
 
-bool TQtCheckBoxControl::Checked() const { return FButton.isChecked(); }
-void TQtCheckBoxControl::SetChecked(bool checked) { FButton.setChecked(checked); }
+bool TQtCheckBoxControl::Checked() const
+{
+    return FButton.isChecked();
+}
+void TQtCheckBoxControl::SetChecked(bool checked)
+{
+    FButton.setChecked(checked);
+}
 
-std::string TQtEditControl::Text() const { return FEdit.text().toStdString(); }
-void TQtEditControl::SetText(const std::string& text) { FEdit.setText(QString::fromStdString(text)); }
+std::string TQtEditControl::Text() const
+{
+    return FEdit.text().toStdString();
+}
+void TQtEditControl::SetText(const std::string& text)
+{
+    FEdit.setText(QString::fromStdString(text));
+}
 
-std::int32_t TQtComboIndexControl::ItemIndex() const { return FCombo.currentIndex(); }
+std::int32_t TQtComboIndexControl::ItemIndex() const
+{
+    return FCombo.currentIndex();
+}
 void TQtComboIndexControl::SetItemIndex(std::int32_t index)
 {
     if (index >= -1 && index < FCombo.count()) FCombo.setCurrentIndex(index);
@@ -80,7 +95,13 @@ void TQtRadioGroupControl::SetItemIndex(std::int32_t index)
     FButtons.at(index)->setChecked(true);
 }
 
-std::int32_t TQtUpDownControl::Position() const { return FSpin.value(); }
-void TQtUpDownControl::SetPosition(std::int32_t position) { FSpin.setValue(position); }
+std::int32_t TQtUpDownControl::Position() const
+{
+    return FSpin.value();
+}
+void TQtUpDownControl::SetPosition(std::int32_t position)
+{
+    FSpin.setValue(position);
+}
 
 }  // namespace kelvix::ui

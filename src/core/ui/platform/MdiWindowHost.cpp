@@ -29,7 +29,10 @@ TMdiWindowHost::~TMdiWindowHost()
     }
 }
 
-void TMdiWindowHost::RegisterFactory(TWindowKind kind, TFactory factory) { FFactories[kind] = std::move(factory); }
+void TMdiWindowHost::RegisterFactory(TWindowKind kind, TFactory factory)
+{
+    FFactories[kind] = std::move(factory);
+}
 
 const TMdiWindowHost::TChild& TMdiWindowHost::Find(TWindowId id) const
 {
@@ -67,7 +70,10 @@ QMdiSubWindow* TMdiWindowHost::SubWindowOf(TWindowId id) const
     return it == FWindows.end() ? nullptr : it->second.Sub;
 }
 
-std::string TMdiWindowHost::CaptionOf(TWindowId id) const { return Find(id).Sub->windowTitle().toStdString(); }
+std::string TMdiWindowHost::CaptionOf(TWindowId id) const
+{
+    return Find(id).Sub->windowTitle().toStdString();
+}
 
 std::optional<TWindowId> TMdiWindowHost::TopChild() const
 {
@@ -117,7 +123,10 @@ void TMdiWindowHost::BringToFront(TWindowId id)
     Changed();
 }
 
-void TMdiWindowHost::Move(TWindowId id, const TWindowRect& rect) { Find(id).Sub->setGeometry(rect.Left, rect.Top, rect.Width, rect.Height); }
+void TMdiWindowHost::Move(TWindowId id, const TWindowRect& rect)
+{
+    Find(id).Sub->setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
+}
 
 TWindowRect TMdiWindowHost::Placement(TWindowId id) const
 {
@@ -144,13 +153,25 @@ void TMdiWindowHost::Release(TWindowId id)
     Changed();
 }
 
-std::optional<TWindowId> TMdiWindowHost::FocusedChild() const { return TopChild(); }
+std::optional<TWindowId> TMdiWindowHost::FocusedChild() const
+{
+    return TopChild();
+}
 
-std::vector<TWindowId> TMdiWindowHost::ZOrder() const { return FOrder; }
+std::vector<TWindowId> TMdiWindowHost::ZOrder() const
+{
+    return FOrder;
+}
 
-TWindowKind TMdiWindowHost::KindOf(TWindowId id) const { return Find(id).Kind; }
+TWindowKind TMdiWindowHost::KindOf(TWindowId id) const
+{
+    return Find(id).Kind;
+}
 
-void* TMdiWindowHost::OwnerOf(TWindowId id) const { return Find(id).Owner; }
+void* TMdiWindowHost::OwnerOf(TWindowId id) const
+{
+    return Find(id).Owner;
+}
 
 void TMdiWindowHost::RequestClose(TWindowId id)
 {

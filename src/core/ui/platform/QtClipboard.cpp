@@ -7,10 +7,16 @@
 namespace kelvix::ui {
 
 namespace {
-const QMimeData* Data() { return QGuiApplication::clipboard()->mimeData(); }
+const QMimeData* Data()
+{
+    return QGuiApplication::clipboard()->mimeData();
+}
 }  // namespace
 
-QString ClipboardMimeType(const std::string& format) { return QStringLiteral("application/x-kelvix-") + QString::fromStdString(format); }
+QString ClipboardMimeType(const std::string& format)
+{
+    return QStringLiteral("application/x-kelvix-") + QString::fromStdString(format);
+}
 
 void TQtClipboard::SetContents(const std::map<std::string, std::vector<std::uint8_t>>& formats, const std::string& text)
 {
@@ -43,6 +49,9 @@ bool TQtClipboard::HasText() const
     return data != nullptr && data->hasText();
 }
 
-std::string TQtClipboard::GetText() const { return QGuiApplication::clipboard()->text().toStdString(); }
+std::string TQtClipboard::GetText() const
+{
+    return QGuiApplication::clipboard()->text().toStdString();
+}
 
 }  // namespace kelvix::ui

@@ -9,7 +9,10 @@ namespace kelvix::ui {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 QMessageBox::Icon IconOf(TMessageKind kind)
 {
@@ -89,7 +92,10 @@ QStringList FilterPairsToQtList(const std::string& pairs)
     return result;
 }
 
-QString FilterPairsToQt(const std::string& pairs) { return FilterPairsToQtList(pairs).join(QStringLiteral(";;")); }
+QString FilterPairsToQt(const std::string& pairs)
+{
+    return FilterPairsToQtList(pairs).join(QStringLiteral(";;"));
+}
 
 int QtFilterIndex(const QStringList& filters, const QString& selected)
 {
@@ -97,7 +103,10 @@ int QtFilterIndex(const QStringList& filters, const QString& selected)
     return i < 0 ? 1 : i + 1;
 }
 
-QWidget* TQtPrompts::Parent() const { return FParent ? FParent : QApplication::activeWindow(); }
+QWidget* TQtPrompts::Parent() const
+{
+    return FParent ? FParent : QApplication::activeWindow();
+}
 
 TModalResult TQtPrompts::ShowMessage(TMessageKind kind, const std::string& text, TMessageButtons buttons)
 {
@@ -158,6 +167,9 @@ bool TQtPrompts::SaveFileDialog(const TFileDialogOptions& options, TFileDialogRe
     return true;
 }
 
-void TQtPrompts::Beep() { QApplication::beep(); }
+void TQtPrompts::Beep()
+{
+    QApplication::beep();
+}
 
 }  // namespace kelvix::ui

@@ -1,0 +1,3 @@
+#pragma once
+// The clipboard viewer lives with the window list.
+#include "app/ui/mainwin/FormWindows.h"

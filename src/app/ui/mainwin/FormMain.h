@@ -1,0 +1,157 @@
+#pragma once
+// The main window "Kelvix 3": the area of child windows, the menus and the
+// tool bar, the routing of every command to the document set or to the top
+// child window, the command states, the closing of child windows through
+// the document set, and the opening of files handed to the program.
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/WindowHost.h"
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace kelvix {
+class TDataConnection;
+class TDataConnections;
+class TMainSettings;
+class TTellTail;
+}  // namespace kelvix
+
+namespace kelvix::ui {
+
+class TMdiWindowHost;
+
+// The exact texts of the main window.
+inline constexpr const char* kMainCaption = "Kelvix 3";
+inline constexpr const char* kOpenFilter =
+    "Kelvix files (*.ktp; *.ktd; *.kmd; *.ksd; *.ksod)|*.ktp;*.ktd;*.ksd;*.ksod;*.kmd|Data (*.ktd)|*.ktd|Fit data (*.kmd)|*.kmd|"
+    "Kavel401 (*.ksd)|*.ksd|Kavel Pro (*.ksod)|*.ksod|Plots (*.ktp)|*.ktp";
+inline constexpr const char* kTemplateFilter = "Kelvix plot template|*.kpt";
+inline constexpr const char* kFitDataFilter = "Fit data (*.kmd)|*.kmd";
+inline constexpr const char* kGuideFilter = "PDF documents|*.pdf";
+inline constexpr const char* kUnknownExtension = "Unknown file extension. Can not open this type of file.";
+inline constexpr const char* kUnknownFitDataExtension = "Unknown file extension. Cannot open this type of file.";
+inline constexpr const char* kErrorOpeningFile = "Error opening file: ";
+
+// Extensions File, Open accepts (any case).
+bool IsOpenableExtension(const std::string& FileName);
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    TMdiWindowHost& Host() const { return *FHost; }
+    QMdiArea& Area() const { return *FArea; }
+    QToolBar* ToolBar() const { return FToolBar; }
+
+    // Binds the settings and their document set (which must live while they
+    // are bound; unbind with null before they go). The formula window, which
+    // works on that document set, is released on a change.
+    void SetSettings(TMainSettings* Settings);
+    TMainSettings* Settings() const { return FSettings; }
+    TDataConnections* Connections() const;
+
+    // Files opened once the event loop runs (the command line).
+    void OpenFilesWhenIdle(std::vector<std::string> Files);
+    // The single-instance channel: hand-overs are opened when they arrive.
+    void SetTellTail(TTellTail* TellTail);
+    // The start-up step after the window is up: the tool bar appears.
+    void StartUp();
+
+    // ---- commands ---------------------------------------------------------
+    // Loads through the document set; a failure shows "Error opening file: "
+    // and the message. True when it loaded.
+    bool OpenFile(const std::string& FileName);
+    // The same after the extension check of File, Open.
+    bool OpenFileChecked(const std::string& FileName);
+    void FileOpen();
+    // Closes one child window through the document set, as a user close does;
+    // false when it was refused.
+    bool CloseChild(TWindowId Id, bool AskBeforeClose);
+    bool CloseTopChild();
+    // Top first until none is left or one is refused; false when refused.
+    bool CloseAllChildren();
+    void ShowFormulaWindow();
+    std::optional<TWindowId> FormulaWindow() const { return FFormulaWindow; }
+    // Edit routing: "cut", "copy", "paste", "clear" (Delete) and "selectAll".
+    void RouteEdit(const char* Command);
+
+    // ---- command states ---------------------------------------------------
+    void UpdateButtonsAndMenus();
+    void UpdateFileMenu();
+    void UpdateEditMenu();
+    void UpdatePlotMenu();
+    void UpdateModelingMenu();
+    void UpdateWindowMenu();
+    std::optional<TWindowKind> TopChildKind() const;
+    // The windows the Window menu lists: kinds 1, 4, 5, 7 and 8, front first.
+    std::vector<TWindowId> ListedWindows() const;
+
+    // Shift held: closes ask nothing. Replaceable for tests.
+    std::function<bool()> ShiftHeld;
+    // The help context of the active window.
+    int CurrentHelpContext() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    QAction* MakeAction(const char* Name, const QString& Caption, const QKeySequence& Key = {});
+    // Runs a command; an exception it raises is shown as its message.
+    void Run(const std::function<void()>& Command);
+    void ScheduleStateUpdate();
+    void OpenIdleFiles();
+    void ReceiveHandOver(bool Restore);
+    TDataConnection* ActiveConnection() const;
+    TDataConnection* UndoConnection() const;
+    QWidget* TopWidget() const;
+    bool InvokeOnTop(const char* Slot);
+    void OnCloseRequest(TWindowKind Kind, void* Owner, TWindowId Id);
+    void FollowFormulaWindow(const QSize& OldSize, const QSize& NewSize);
+    // Items for the existing files of a recent list, inserted before `Before`.
+    void FillRecentItems(QMenu* Menu, const std::function<std::string(std::int32_t)>& Entry, QAction* Before);
+
+    QMdiArea* FArea = nullptr;
+    std::unique_ptr<TMdiWindowHost> FHost;
+    TMainSettings* FSettings = nullptr;
+    TTellTail* FTellTail = nullptr;
+    QToolBar* FToolBar = nullptr;
+    std::optional<TWindowId> FFormulaWindow;
+    std::vector<std::string> FIdleFiles;
+    bool FOpenFilesWhenIdle = false;
+    bool FStateUpdatePending = false;
+    bool FStartedUp = false;
+
+    QMenu* FFileMenu = nullptr;
+    QMenu* FEditMenu = nullptr;
+    QMenu* FPlotMenu = nullptr;
+    QMenu* FModelingMenu = nullptr;
+    QMenu* FWindowMenu = nullptr;
+    QMenu* FHelpMenu = nullptr;
+    QMenu* FPlotTemplateMenu = nullptr;
+    QMenu* FNewModelMenu = nullptr;
+    QMenu* FModelSettingsMenu = nullptr;
+    QMenu* FFitDataMenu = nullptr;
+    std::array<QAction*, 10> FRecentFiles{};
+    std::array<QAction*, 10> FWindowItems{};
+};
+
+}  // namespace kelvix::ui

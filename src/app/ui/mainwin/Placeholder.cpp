@@ -1,2 +1,0 @@
-// Keeps the library defined until its sources arrive.
-namespace kelvix { void Placeholder_mainwin() {} }

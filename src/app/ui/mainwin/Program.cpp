@@ -1,0 +1,164 @@
+#include "app/ui/mainwin/Program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/AppInfo.h"
+#include "app/settings/AppFolders.h"
+#include "app/settings/CrashReport.h"
+#include "app/settings/MainSettings.h"
+#include "app/ui/TellTail.h"
+#include "app/ui/mainwin/FormMain.h"
+#include "app/ui/mainwin/HelpViewer.h"
+#include "calc/ui/datawin/FormData.h"
+#include "calc/ui/datawin/FormFormulaEntry.h"
+#include "core/base/Locale.h"
+#include "core/base/PromptService.h"
+#include "core/docset/DataConnections.h"
+#include "core/notes/Notes.h"
+#include "core/settings/UserStore.h"
+#include "core/ui/notes/FormNotes.h"
+#include "core/ui/platform/MdiWindowHost.h"
+#include "core/ui/platform/QtClipboard.h"
+#include "core/ui/platform/QtPrompts.h"
+#include "core/ui/platform/ShellRequests.h"
+#include "import/classic/AcquisitionReaders.h"
+#include "import/ui/FormKsdTranscriber.h"
+
+namespace kelvix::ui {
+
+namespace {
+
+TDataConnection* ConnectionOfDocument(TDataConnections& connections, const TGridData& data)
+{
+    for (std::int32_t i = 1; i <= connections.DataCount(); ++i) {
+        TDataConnection* c = connections.GetConnection(i);
+        if (c != nullptr && c->GridData() == &data) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
+{
+    TMdiWindowHost& host = MainForm.Host();
+    TDataConnections& connections = Settings.Connections();
+    host.RegisterFactory(TWindowKind::Data, [](void* owner) -> QWidget* { return new TFormData(*static_cast<TGridData*>(owner)); });
+    host.RegisterFactory(TWindowKind::Notes, [](void* owner) -> QWidget* { return new TFormNotes(*static_cast<TNotes*>(owner)); });
+    host.RegisterFactory(TWindowKind::Formula,
+                         [&connections, &Settings](void*) -> QWidget* { return new TFormFormulaEntry(connections, Settings); });
+    DocSetHooks().NotesEditorOf = [&host](IWindowHost&, TWindowId form) -> INotesEditor* {
+        return dynamic_cast<INotesEditor*>(host.WidgetOf(form));
+    };
+    DocSetHooks().ShowAcquisitionFileManager = [&MainForm](TDataConnection& connection) {
+        if (connection.GridData() != nullptr) ExecKsdTranscriberDialog(*connection.GridData(), UserStore(), &MainForm);
+    };
+
+    TDataWindowHooks& hooks = DataWindowHooks();
+    hooks.ConnectionOf = [&connections](TGridData& data) { return ConnectionOfDocument(connections, data); };
+    hooks.GetFormGridProperties = [&Settings] { return Settings.m_FormGridProperties; };
+    hooks.SetFormGridProperties = [&Settings](const TWindowRect& rect) { Settings.m_FormGridProperties = rect; };
+    hooks.DefaultColumnWidth = [&Settings] { return static_cast<int>(Settings.m_nDefaultColumnWidth); };
+    hooks.CommandStatesChanged = [] { RequestCommandStateUpdate(); };
+    hooks.OpenFormulaEntry = [](TGridData&) { RequestFormulaWindow(); };
+    hooks.ShowTranscriber = [&MainForm](TGridData& data) { ExecKsdTranscriberDialog(data, UserStore(), &MainForm); };
+    hooks.ShowModelingCenter = [&connections](TGridData& data) {
+        if (TDataConnection* c = ConnectionOfDocument(connections, data)) c->ShowModelingCenter();
+    };
+}
+
+void UnwireWindows()
+{
+    DocSetHooks().NotesEditorOf = nullptr;
+    DocSetHooks().ShowAcquisitionFileManager = nullptr;
+    TDataWindowHooks& hooks = DataWindowHooks();
+    hooks.ConnectionOf = nullptr;
+    hooks.GetFormGridProperties = nullptr;
+    hooks.SetFormGridProperties = nullptr;
+    hooks.DefaultColumnWidth = nullptr;
+    hooks.CommandStatesChanged = nullptr;
+    hooks.OpenFormulaEntry = nullptr;
+    hooks.ShowTranscriber = nullptr;
+    hooks.ShowModelingCenter = nullptr;
+}
+
+int RunProgram(const std::vector<std::string>& Parameters)
+{
+    QApplication::setApplicationName(QStringLiteral("Kelvix"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kelvix"));
+
+    // One running program: a second start hands its files over and ends.
+    TTellTail tellTail;
+    if (!tellTail.Execute(Parameters, QDir::currentPath().toStdString())) return 0;
+    tellTail.FMutexTimeOut = 0;
+
+    // The user's decimal separator for every number the program reads or writes as text.
+    const QString point = QLocale::system().decimalPoint();
+    const char decimal = point.size() == 1 && point.at(0).toLatin1() == ',' ? ',' : '.';
+    SetUserLocale(std::make_shared<TUserLocale>(decimal, decimal == ',' ? ';' : ','));
+
+    TQtPrompts prompts;
+    SetPrompts(&prompts);
+    TQtClipboard clipboard;
+    SetClipboard(&clipboard);
+    RegisterAcquisitionReaders();
+    InstallHelpHandler();
+
+    int exitCode = 0;
+    {
+        TFormMain mainForm;
+        {
+            TMainSettings settings(UserStore(), mainForm.Host());
+            settings.CheckRegistry();
+            settings.Init();
+            WireWindows(mainForm, settings);
+            mainForm.SetSettings(&settings);
+            settings.SetMainForm(&mainForm.Host());
+
+            TCrashReportSetup crash;
+            crash.Folder = UserDataFolder();
+            crash.ProgramVersion = ProgramTitle();
+            crash.OpenDocuments = [&settings] {
+                std::vector<std::string> names;
+                TDataConnections& c = settings.Connections();
+                for (std::int32_t i = 1; i <= c.DataCount(); ++i) names.push_back(c.GetConnection(i)->GetName());
+                return names;
+            };
+            crash.Notify = [](const std::string& report) { Prompts().ShowError(CrashReportNotice(report)); };
+            InstallCrashReporter(crash);
+
+            PrepareUserDataFolder();
+            mainForm.SetTellTail(&tellTail);
+            mainForm.OpenFilesWhenIdle(Parameters);
+            // Without a window manager "maximized" means nothing: cover the screen.
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) mainForm.setGeometry(screen->availableGeometry());
+            mainForm.showMaximized();
+            QTimer::singleShot(0, &mainForm, [&mainForm] {
+                mainForm.StartUp();
+                const std::string pending = TakePendingCrashReport(UserDataFolder());
+                if (!pending.empty()) Prompts().ShowInformation(CrashReportNotice(pending));
+            });
+            exitCode = QApplication::exec();
+
+            UninstallCrashReporter();
+            mainForm.SetTellTail(nullptr);
+            mainForm.SetSettings(nullptr);
+            settings.SetMainForm(nullptr);
+            UnwireWindows();
+            // The settings write everything back and free the document set
+            // here, while the main window still hosts the children they release.
+        }
+    }
+    RemoveHelpHandler();
+    SetClipboard(nullptr);
+    SetPrompts(nullptr);
+    return exitCode;
+}
+
+}  // namespace kelvix::ui

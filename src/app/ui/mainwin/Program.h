@@ -1,0 +1,28 @@
+#pragma once
+// The windowed program's start and end, and the wiring of the window
+// layers into the document set.
+
+#include <string>
+#include <vector>
+
+namespace kelvix {
+class TMainSettings;
+}
+
+namespace kelvix::ui {
+
+class TFormMain;
+
+// Registers the window factories of the data, notes and formula windows on
+// the main window's host, and the hooks the document set and the data
+// window call (the bundle of a document, the stored rectangles, the notes
+// editor of a window, the acquisition file manager, the formula window).
+void WireWindows(TFormMain& MainForm, TMainSettings& Settings);
+// Takes the hooks back (before the settings go).
+void UnwireWindows();
+
+// The whole run: single instance, settings, main window, message loop,
+// writing back. Needs the QApplication to exist. Returns the exit code.
+int RunProgram(const std::vector<std::string>& Parameters);
+
+}  // namespace kelvix::ui

@@ -1,0 +1,483 @@
+// The main window: command states, edit routing, the Window menu, opening
+// and closing through the document set, recent files.
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/settings/AppFolders.h"
+#include "app/ui/TellTail.h"
+#include "app/ui/mainwin/FormWindows.h"
+#include "import/classic/AcquisitionReaders.h"
+#include "import/synth/AcquisitionFileWriter.h"
+#include "import/synth/SynthMeasurement.h"
+#include "mainwin_ui/MainWindowFixture.h"
+
+namespace kelvix::ui::testing {
+
+// A child window that records the edit commands sent to it.
+class TRecordingWindow : public QWidget {
+    Q_OBJECT
+public:
+    std::vector<std::string> Calls;
+public slots:
+    void cut() { Calls.push_back("cut"); }
+    void copy() { Calls.push_back("copy"); }
+    void paste() { Calls.push_back("paste"); }
+    void clear() { Calls.push_back("clear"); }
+    void selectAll() { Calls.push_back("selectAll"); }
+    void Print() { Calls.push_back("Print"); }
+};
+
+namespace {
+
+std::string WriteSynthKsd(const std::string& path, int sensors, int rows)
+{
+    synth::TSynthOptions options;
+    options.Sensors = sensors;
+    options.Overtones = {1, 3, 5, 7};
+    options.Rows = rows;
+    synth::WriteKsdBinary(synth::MakeRecording(options), path, {});
+    return path;
+}
+
+TEST_F(MainWindowTest, CommandStatesFollowTheTopChildKind)
+{
+    struct TCase {
+        std::optional<TWindowKind> Kind;
+        const char* EnabledButtons;  // initials: P(lot) M(odel) N(otes) C(lose) p(rint) v(preview)
+        bool Export, Save, Edit;
+    };
+    const TCase cases[] = {
+        {std::nullopt, "", false, false, false},
+        {TWindowKind::Data, "PMNCp", true, true, true},
+        {TWindowKind::ModelingCenter, "MNCpv", false, true, true},
+        {TWindowKind::Plot, "PCNpv", false, true, false},
+        {TWindowKind::Formula, "", false, false, true},
+        {TWindowKind::Notes, "", false, true, false},
+        {TWindowKind::LegacyPlot, "", false, false, false},
+    };
+    const std::pair<char, const char*> buttons[] = {{'P', "btnPlot"},  {'M', "btnModel"}, {'N', "btnNotes"},
+                                                    {'C', "btnClose"}, {'p', "btnPrint"}, {'v', "btnPrintPreview"}};
+    std::optional<TWindowId> data;
+    for (const TCase& c : cases) {
+        std::optional<TWindowId> added;
+        if (c.Kind && !data) {
+            Connections().New();  // a data document stays open below the others
+            data = Host().ZOrder().front();
+        }
+        if (c.Kind == TWindowKind::Data) {
+            Host().BringToFront(*data);
+        } else if (c.Kind) {
+            added = AddChild(*c.Kind, "child");
+        }
+        Form->UpdateButtonsAndMenus();
+        const std::string label = c.Kind ? std::to_string(static_cast<int>(*c.Kind)) : "none";
+        for (const auto& [initial, name] : buttons) {
+            const bool expected = std::string(c.EnabledButtons).find(initial) != std::string::npos;
+            EXPECT_EQ(Action(name)->isEnabled(), expected) << name << " with top child " << label;
+        }
+        if (c.Kind) {
+            EXPECT_EQ(Action("mnuFileExport")->isEnabled(), c.Export) << label;
+            EXPECT_EQ(Action("mnuFileSave")->isEnabled(), c.Save) << label;
+            EXPECT_EQ(Action("mnuFileSaveAs")->isEnabled(), c.Save) << label;
+            EXPECT_EQ(Action("mnuFilePrintPreview")->isEnabled(), c.Kind == TWindowKind::Plot || c.Kind == TWindowKind::LegacyPlot);
+            for (const char* edit : {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuEditDelete", "mnuEditSelectAll"})
+                EXPECT_EQ(Action(edit)->isEnabled(), c.Edit) << edit << " with top child " << label;
+            EXPECT_TRUE(Action("mnuFileClose")->isEnabled());
+        }
+        if (!c.Edit) {
+            EXPECT_EQ(Action("mnuEditUndo")->text(), "Can't undo");
+            EXPECT_EQ(Action("mnuEditRedo")->text(), "Can't redo");
+            EXPECT_FALSE(Action("mnuEditUndo")->isEnabled());
+        }
+        if (added) Host().Release(*added);
+    }
+    // Nothing open: only what never depends on a window.
+    Form->CloseAllChildren();
+    Form->UpdateButtonsAndMenus();
+    EXPECT_FALSE(Action("mnuFileClose")->isEnabled());
+    EXPECT_FALSE(Action("mnuFileCloseAll")->isEnabled());
+    EXPECT_TRUE(Action("mnuFileNew")->isEnabled());
+    EXPECT_TRUE(Action("mnuFilePreferences")->isEnabled());
+    // The later layers' menus are there, their commands wait.
+    EXPECT_FALSE(Action("mnuPlotNew")->isEnabled());
+    EXPECT_FALSE(Action("mnuModelingShow")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ToolBarHintsAndStartUp)
+{
+    EXPECT_EQ(Form->windowTitle(), "Kelvix 3");
+    EXPECT_TRUE(Form->ToolBar()->isHidden());  // until the start-up step
+    Form->StartUp();
+    EXPECT_FALSE(Form->ToolBar()->isHidden());
+    const std::pair<const char*, const char*> hints[] = {
+        {"btnNew", "New data file"},
+        {"btnOpen", "Open"},
+        {"btnSave", "Save"},
+        {"btnClose", "Close"},
+        {"btnPrint", "Print"},
+        {"btnPrintPreview", "Print Preview"},
+        {"btnModel", "Show Modeling center"},
+        {"btnNotes", "Show notes"},
+        {"btnPlot", "New Plot"},
+    };
+    for (const auto& [name, hint] : hints) EXPECT_EQ(Action(name)->toolTip(), hint) << name;
+    Form->UpdateWindowMenu();
+    EXPECT_EQ(Action("mnuWindowToolbar")->text(), "Hide Toolbar");
+    Action("mnuWindowToolbar")->trigger();
+    EXPECT_TRUE(Form->ToolBar()->isHidden());
+    Form->UpdateWindowMenu();
+    EXPECT_EQ(Action("mnuWindowToolbar")->text(), "Show Toolbar");
+}
+
+TEST_F(MainWindowTest, UndoCaptionsComeFromTheActiveDocument)
+{
+    Connections().New();
+    Form->UpdateEditMenu();
+    EXPECT_EQ(Action("mnuEditUndo")->text(), "Can't Undo");  // the stack's own caption while it is empty
+    EXPECT_FALSE(Action("mnuEditUndo")->isEnabled());
+}
+
+TEST_F(MainWindowTest, EditCommandsAreRoutedByTheTopChild)
+{
+    TRecordingWindow* recorder = nullptr;
+    Host().RegisterFactory(TWindowKind::Data, [&recorder](void*) { return recorder = new TRecordingWindow; });
+    Host().RegisterFactory(TWindowKind::Formula, [](void*) {
+        auto* w = new QWidget;
+        auto* edit = new QLineEdit(w);
+        edit->setObjectName("edit");
+        return w;
+    });
+    Connections().New();
+    ASSERT_NE(recorder, nullptr);
+    Form->UpdateButtonsAndMenus();
+    for (const char* name : {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuEditDelete", "mnuEditSelectAll"}) Action(name)->trigger();
+    // A data window gets the commands itself (select all because it has no
+    // focused control of its own).
+    EXPECT_EQ(recorder->Calls, (std::vector<std::string>{"cut", "copy", "paste", "clear", "selectAll"}));
+    Action("mnuFilePrint")->trigger();
+    EXPECT_EQ(recorder->Calls.back(), "Print");
+    recorder->Calls.pop_back();
+
+    // Another window: its focused control.
+    Form->ShowFormulaWindow();
+    auto* edit = Host().WidgetOf(*Form->FormulaWindow())->findChild<QLineEdit*>("edit");
+    edit->setText("C3=C1*C2");
+    edit->setFocus();
+    Form->UpdateButtonsAndMenus();
+    Action("mnuEditSelectAll")->trigger();
+    EXPECT_EQ(edit->selectedText(), "C3=C1*C2");
+    Action("mnuEditCopy")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "C3=C1*C2");
+    Action("mnuEditDelete")->trigger();
+    EXPECT_EQ(edit->text(), "");
+    Action("mnuEditPaste")->trigger();
+    EXPECT_EQ(edit->text(), "C3=C1*C2");
+    EXPECT_EQ(recorder->Calls.size(), 5u);  // the data window behind got nothing
+}
+
+TEST_F(MainWindowTest, WindowMenuListsTenAndOffersAllWindows)
+{
+    for (int i = 0; i < 11; ++i) Connections().New();
+    Form->UpdateWindowMenu();
+    const std::vector<TWindowId> front = Host().ZOrder();
+    for (int i = 1; i <= 10; ++i) {
+        QAction* item = Action(("mnuWindow" + std::to_string(i)).c_str());
+        EXPECT_TRUE(item->isVisible()) << i;
+        EXPECT_EQ(item->text().toStdString(),
+                  "&" + std::to_string(i % 10) + " " + Host().CaptionOf(front[static_cast<std::size_t>(i - 1)]));
+    }
+    EXPECT_EQ(Action("mnuWindow1")->text(), "&1 New 11");
+    EXPECT_EQ(Action("mnuWindow10")->text(), "&0 New 2");
+    EXPECT_TRUE(Action("mnuWindowAll")->isVisible());
+
+    // Choosing an item brings that window to the front.
+    Action("mnuWindow3")->trigger();
+    EXPECT_EQ(Host().ZOrder().front(), front[2]);
+
+    // Ten windows: no "All windows".
+    Form->CloseTopChild();
+    Form->UpdateWindowMenu();
+    EXPECT_FALSE(Action("mnuWindowAll")->isVisible());
+    EXPECT_TRUE(Action("mnuWindow10")->isVisible());
+}
+
+TEST_F(MainWindowTest, WindowListShowsAndClosesThroughTheDocumentSet)
+{
+    Connections().New();
+    Connections().New();
+    Connections().New();
+    TFormWindows list(
+        Host(), [this](TWindowId id) { return Form->CloseChild(id, true); }, TWindowListMode::wlmAll, Form.get());
+    EXPECT_EQ(list.windowTitle(), "Windows");
+    ASSERT_EQ(list.List()->count(), 3);
+    EXPECT_FALSE(list.CloseButton()->isEnabled());
+    list.List()->item(2)->setSelected(true);  // the oldest
+    EXPECT_TRUE(list.CloseButton()->isEnabled());
+    const TWindowId oldest = list.Listed()[2];
+    list.CloseSelected();
+    EXPECT_FALSE(Host().Exists(oldest));
+    EXPECT_EQ(Connections().DataCount(), 2);
+
+    TFormWindows shows(Host(), nullptr, TWindowListMode::wlmShowData, Form.get());
+    EXPECT_FALSE(shows.CloseButton()->isVisibleTo(&shows));
+    EXPECT_FALSE(shows.MinimizeButton()->isVisibleTo(&shows));
+    shows.List()->item(1)->setSelected(true);
+    const TWindowId back = shows.Listed()[1];
+    shows.ShowSelected();
+    EXPECT_EQ(Host().ZOrder().front(), back);
+}
+
+TEST_F(MainWindowTest, FileOpenRefusesUnknownExtensions)
+{
+    const std::string txt = TempFile("readme.txt");
+    Prompts.QueueOpenFiles({txt});
+    Action("mnuFileOpen")->trigger();
+    ASSERT_EQ(Prompts.DialogRequests.size(), 1u);
+    EXPECT_EQ(Prompts.DialogRequests[0].Filter,
+              "Kelvix files (*.ktp; *.ktd; *.kmd; *.ksd; *.ksod)|*.ktp;*.ktd;*.ksd;*.ksod;*.kmd|Data (*.ktd)|*.ktd|Fit data (*.kmd)|*.kmd|"
+              "Kavel401 (*.ksd)|*.ksd|Kavel Pro (*.ksod)|*.ksod|Plots (*.ktp)|*.ktp");
+    ASSERT_EQ(Prompts.Messages.size(), 1u);
+    EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
+    EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Can not open this type of file.");
+    EXPECT_EQ(Connections().DataCount(), 0);
+
+    for (const char* name : {"a.KTD", "b.ksod", "c.Ksd", "d.kmd", "e.ktp"}) EXPECT_TRUE(IsOpenableExtension(name)) << name;
+    for (const char* name : {"a.txt", "b.kms", "c", "d.ktd.bak"}) EXPECT_FALSE(IsOpenableExtension(name)) << name;
+}
+
+TEST_F(MainWindowTest, LoadFailureShowsErrorOpeningFile)
+{
+    const std::string bad = TempFile("broken.ktd", "this is no data file at all");
+    EXPECT_FALSE(Form->OpenFile(bad));
+    ASSERT_EQ(Prompts.Messages.size(), 1u);
+    const std::string& text = Prompts.Messages[0].Text;
+    EXPECT_EQ(text.rfind("Error opening file: ", 0), 0u) << text;
+    EXPECT_GT(text.size(), std::string("Error opening file: ").size());
+    EXPECT_EQ(Connections().DataCount(), 0);
+    EXPECT_EQ(Host().ZOrder().size(), 0u);
+}
+
+TEST_F(MainWindowTest, CloseAllStopsWhenCancelled)
+{
+    Connections().New();
+    Connections().New();
+    MakeChanged(*Connections().GetConnectionFromForm(Host().ZOrder().front()));
+    Form->UpdateButtonsAndMenus();
+    EXPECT_TRUE(Action("mnuFileCloseAll")->isEnabled());
+    Prompts.QueueAnswer(TModalResult::Cancel);
+    Action("mnuFileCloseAll")->trigger();
+    EXPECT_EQ(Prompts.Messages.size(), 1u);
+    EXPECT_EQ(Connections().DataCount(), 2);
+    EXPECT_EQ(Host().ZOrder().size(), 2u);
+
+    // With Shift held nothing is asked and everything closes.
+    Shift = true;
+    EXPECT_TRUE(Form->CloseAllChildren());
+    EXPECT_EQ(Prompts.Messages.size(), 1u);
+    EXPECT_EQ(Connections().DataCount(), 0);
+}
+
+TEST_F(MainWindowTest, UserCloseOfAChildGoesThroughTheDocumentSet)
+{
+    Connections().New();
+    const TWindowId id = Host().ZOrder().front();
+    MakeChanged(*Connections().GetConnectionFromForm(id));
+    Prompts.QueueAnswer(TModalResult::Cancel);
+    Host().SubWindowOf(id)->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Prompts.Messages.size(), 1u);
+    EXPECT_TRUE(Host().Exists(id));
+
+    Prompts.QueueAnswer(TModalResult::No);
+    Host().SubWindowOf(id)->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Host().Exists(id));
+    EXPECT_EQ(Connections().DataCount(), 0);
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowAsksUnlessShiftIsHeld)
+{
+    Connections().New();
+    MakeChanged(*Connections().GetConnection(1));
+    Prompts.QueueAnswer(TModalResult::Cancel);
+    EXPECT_FALSE(Form->close());
+    EXPECT_EQ(Connections().DataCount(), 1);
+    Shift = true;
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(Connections().DataCount(), 0);
+    EXPECT_EQ(Prompts.Messages.size(), 1u);
+}
+
+TEST_F(MainWindowTest, RecentFileDeletedOnDiskLeavesTheFileMenu)
+{
+    const std::string a = TempFile("first.ktd");
+    const std::string b = TempFile("second.ktd");
+    Settings->InsertDataFile(a);
+    Settings->InsertDataFile(b);
+    Form->UpdateFileMenu();
+    EXPECT_TRUE(Action("mnuFileRecent1")->isVisible());
+    EXPECT_EQ(Action("mnuFileRecent1")->text(), "&1 second.ktd");
+    EXPECT_EQ(Action("mnuFileRecent1")->toolTip().toStdString(), b);
+    EXPECT_EQ(Action("mnuFileRecent2")->text(), "&2 first.ktd");
+    EXPECT_FALSE(Action("mnuFileRecent3")->isVisible());
+    EXPECT_EQ(Action("mnuFileRecent1")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
+
+    std::filesystem::remove(b);
+    Form->UpdateFileMenu();
+    EXPECT_EQ(Action("mnuFileRecent1")->text(), "&1 first.ktd");
+    EXPECT_FALSE(Action("mnuFileRecent2")->isVisible());
+}
+
+TEST_F(MainWindowTest, FilesOfTheCommandLineOpenWhenIdle)
+{
+    RegisterAcquisitionReaders();
+    const std::string ksd = WriteSynthKsd(Dir.filePath("run.ksd").toStdString(), 1, 30);
+    Form->OpenFilesWhenIdle({"", Dir.filePath("missing.ktd").toStdString(), ksd});
+    EXPECT_EQ(Connections().DataCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Connections().DataCount(), 1);
+    EXPECT_TRUE(Prompts.Messages.empty());
+    // Opened files enter the recent list.
+    EXPECT_EQ(Settings->GetDataFile(1), ksd);
+    // Opening it again only brings it forward.
+    EXPECT_TRUE(Form->OpenFile(ksd));
+    EXPECT_EQ(Connections().DataCount(), 1);
+}
+
+TEST_F(MainWindowTest, FilesHandedOverByASecondStartAreOpened)
+{
+    RegisterAcquisitionReaders();
+    QDir(Dir.path()).mkdir("with blank");
+    const std::string ksd = WriteSynthKsd(Dir.filePath("with blank/second start.ksd").toStdString(), 1, 20);
+    const QString name = QStringLiteral("kelvix-mainwin-test-%1").arg(QCoreApplication::applicationPid());
+    TTellTail running(name);
+    ASSERT_TRUE(running.Execute({}, Dir.path().toStdString()));
+    Form->SetTellTail(&running);
+
+    // The second start names the file relative to its own folder.
+    TTellTail second(name);
+    second.FRestoreMainInstance = false;
+    EXPECT_FALSE(second.Execute({"second start.ksd"}, Dir.filePath("with blank").toStdString()));
+    for (int i = 0; i < 50 && Connections().DataCount() == 0; ++i) QTest::qWait(20);
+    EXPECT_EQ(Connections().DataCount(), 1);
+    EXPECT_EQ(Settings->GetDataFile(1), std::filesystem::weakly_canonical(ksd).string());
+    EXPECT_TRUE(Prompts.Messages.empty());
+    Form->SetTellTail(nullptr);
+}
+
+TEST_F(MainWindowTest, FormulaWindowKeepsTheBottomRightCorner)
+{
+    Form->ShowFormulaWindow();
+    QMdiSubWindow* sub = Host().SubWindowOf(*Form->FormulaWindow());
+    const QSize area = Form->Area().size();
+    EXPECT_EQ(sub->geometry().bottomRight() + QPoint(1, 1), QPoint(area.width() - 10, area.height() - 45));
+
+    Form->resize(1100, 700);
+    QCoreApplication::processEvents();
+    const QSize smaller = Form->Area().size();
+    ASSERT_NE(smaller, area);
+    EXPECT_EQ(sub->geometry().bottomRight() + QPoint(1, 1), QPoint(smaller.width() - 10, smaller.height() - 45));
+
+    // Moved elsewhere by the user, it stays where it was put.
+    sub->move(5, 5);
+    Form->resize(1280, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sub->pos(), QPoint(5, 5));
+}
+
+TEST_F(MainWindowTest, DroppedFilesAreOpenedByExtension)
+{
+    RegisterAcquisitionReaders();
+    const std::string ksd = WriteSynthKsd(Dir.filePath("dropped.ksd").toStdString(), 1, 20);
+    const std::string txt = TempFile("notes.txt");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(txt)), QUrl::fromLocalFile(QString::fromStdString(ksd))});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &drop);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Prompts.Messages.size(), 1u);
+    EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Can not open this type of file.");
+    EXPECT_EQ(Connections().DataCount(), 1);
+}
+
+TEST_F(MainWindowTest, LaterLayersMenusListTheirRecentFilesDisabled)
+{
+    Settings->InsertPlotTemplate(TempFile("line.kpt"));
+    Settings->InsertModelFitData(TempFile("fit.kmd"));
+    Form->UpdatePlotMenu();
+    Form->UpdateModelingMenu();
+    auto texts = [](QMenu* menu) {
+        std::vector<std::string> shown;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+            shown.push_back(action->text().toStdString());
+        }
+        return shown;
+    };
+    EXPECT_EQ(texts(Form->findChild<QMenu*>("mnuPlotTemplate")), (std::vector<std::string>{"&Default", "&1 line.kpt", "&Open..."}));
+    EXPECT_EQ(texts(Form->findChild<QMenu*>("mnuModelingFitData")), (std::vector<std::string>{"&1 fit.kmd", "&Other..."}));
+    // Computed again, the items are not doubled.
+    Form->UpdatePlotMenu();
+    EXPECT_EQ(texts(Form->findChild<QMenu*>("mnuPlotTemplate")).size(), 3u);
+}
+
+TEST_F(MainWindowTest, GuidesAreChosenFromTheProgramFolder)
+{
+    Prompts.QueueDialogCancel();
+    Action("mnuHelpGuides")->trigger();
+    ASSERT_EQ(Prompts.DialogRequests.size(), 1u);
+    EXPECT_EQ(Prompts.DialogRequests[0].Filter, "PDF documents|*.pdf");
+    EXPECT_EQ(Prompts.DialogRequests[0].InitialDir, ProgramFolder());
+}
+
+TEST_F(MainWindowTest, ClipboardViewerAndWindowMenuItem)
+{
+    MemoryClipboard.SetText("");
+    Form->UpdateWindowMenu();
+    EXPECT_FALSE(Action("mnuWindowShowClipboard")->isVisible());
+    MemoryClipboard.SetText("1\t2");
+    Form->UpdateWindowMenu();
+    EXPECT_TRUE(Action("mnuWindowShowClipboard")->isVisible());
+    TFormClipBoard viewer(Form.get());
+    EXPECT_EQ(viewer.windowTitle(), "Clipboard");
+    EXPECT_EQ(viewer.Memo()->toPlainText(), "1\t2");
+}
+
+TEST_F(MainWindowTest, FormulaWindowIsMadeOnceAndReleasedOnClose)
+{
+    Form->ShowFormulaWindow();
+    const TWindowId first = *Form->FormulaWindow();
+    Connections().New();
+    Form->ShowFormulaWindow();
+    EXPECT_EQ(*Form->FormulaWindow(), first);
+    EXPECT_EQ(Host().ZOrder().front(), first);
+    Host().SubWindowOf(first)->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Host().Exists(first));
+    EXPECT_FALSE(Form->FormulaWindow().has_value());
+}
+
+}  // namespace
+}  // namespace kelvix::ui::testing
+
+#include "MainWindow_test.moc"
