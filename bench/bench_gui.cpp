@@ -1,0 +1,3 @@
+// Filled in with the window benchmarks.
+#include <benchmark/benchmark.h>
+BENCHMARK_MAIN();
