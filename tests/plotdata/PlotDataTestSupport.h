@@ -105,8 +105,8 @@ public:
         return names;
     }
 
-    struct TColumnSpec {
-        TColumnSpec(const char* AName, const char* AModelingID = "", std::int32_t AModelType = 0)
+    struct TWantedColumn {
+        TWantedColumn(const char* AName, const char* AModelingID = "", std::int32_t AModelType = 0)
             : Name(AName), ModelingID(AModelingID), ModelType(AModelType)
         {
         }
@@ -117,17 +117,17 @@ public:
 
     // Columns of the given names (and modelling tags); row r of column c
     // holds c * 100 + r.
-    static void Fill(TGridData& doc, const std::vector<TColumnSpec>& columns, std::int32_t rows, const std::string& name = "Data 1")
+    static void Fill(TGridData& doc, const std::vector<TWantedColumn>& columns, std::int32_t rows, const std::string& name = "Data 1")
     {
         TDataColumns& cols = doc.DataColumns();
         cols.SetColCount(static_cast<std::int32_t>(columns.size()));
         cols.SetRowCount(rows);
         for (std::int32_t c = 1; c <= cols.ColCount(); ++c) {
             TDataColumn& column = *cols.GetColumnByIndex(c);
-            const TColumnSpec& spec = columns[static_cast<std::size_t>(c) - 1];
-            column.SetName(spec.Name);
-            column.SetModelingID(spec.ModelingID);
-            column.SetModelType(spec.ModelType);
+            const TWantedColumn& wanted = columns[static_cast<std::size_t>(c) - 1];
+            column.SetName(wanted.Name);
+            column.SetModelingID(wanted.ModelingID);
+            column.SetModelType(wanted.ModelType);
             for (std::int32_t r = 1; r <= rows; ++r) cols.SetValueAsDouble(c, r, c * 100 + r);
         }
         doc.SetName(name);
