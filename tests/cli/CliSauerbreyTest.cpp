@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CliTestSupport.h"
+
 #include <sys/wait.h>
 
 #include <cmath>
@@ -16,41 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
+using kelvix::testing::TRun;
 
-class CliSauerbrey : public ::testing::Test {
+class CliSauerbrey : public kelvix::testing::TCliTest {
 protected:
     void SetUp() override
     {
-        FDir = fs::temp_directory_path() / ("kelvix-cli-sauerbrey-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(FDir);
+        TCliTest::SetUp();
         ASSERT_EQ(Run("synth " + Path("m.ksd") + " --overtones 1,3 --rows 30").Status, 0);
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-
-    std::string Path(const std::string& name) const { return (FDir / name).string(); }
-
-    TRun Run(const std::string& args) const
-    {
-        const std::string err = Path("stderr.txt");
-        const std::string cmd = std::string(KELVIX_CLI) + " " + args + " 2>" + err;
-        TRun r;
-        std::FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-        const int status = pclose(p);
-        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream e(err);
-        std::stringstream ss;
-        ss << e.rdbuf();
-        r.Err = ss.str();
-        return r;
     }
 
     // A comma-separated export: the names line, then the rows.
@@ -78,7 +53,6 @@ protected:
         return 0;
     }
 
-    fs::path FDir;
 };
 
 TEST_F(CliSauerbrey, AddsMassAndThicknessFromTheColumnsHarmonicAndFrequency)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CliTestSupport.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +14,7 @@
 
 namespace {
 
-struct TViscoRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
+using kelvix::testing::TRun;
 
 struct TShift {
     int N = 0;
@@ -24,27 +22,9 @@ struct TShift {
     double D = 0;
 };
 
-class CliViscoTest : public ::testing::Test {
+class CliViscoTest : public kelvix::testing::TCliTest {
 protected:
-    static TViscoRun Run(const std::string& Args)
-    {
-        char errName[] = "/tmp/kelvix-cli-visco-XXXXXX";
-        const int fd = mkstemp(errName);
-        EXPECT_GE(fd, 0);
-        const std::string cmd = std::string(KELVIX_CLI) + " visco " + Args + " 2>" + errName;
-        TViscoRun r;
-        std::FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-        const int status = pclose(p);
-        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::FILE* e = ::fdopen(fd, "r");
-        while ((n = std::fread(buf, 1, sizeof buf, e)) > 0) r.Err.append(buf, n);
-        std::fclose(e);
-        std::remove(errName);
-        return r;
-    }
+    TRun Visco(const std::string& Args) const { return Run("visco " + Args); }
 
     // The overtones of the printed JSON, in order.
     static std::vector<TShift> Shifts(const std::string& Json)
@@ -66,9 +46,9 @@ protected:
         return out;
     }
 
-    static std::vector<TShift> Ok(const std::string& Args)
+    std::vector<TShift> Ok(const std::string& Args) const
     {
-        const TViscoRun r = Run(Args);
+        const TRun r = Visco(Args);
         EXPECT_EQ(r.Status, 0) << Args << "\n" << r.Err;
         EXPECT_NE(r.Out.find("{"), std::string::npos);
         return Shifts(r.Out);
@@ -174,13 +154,13 @@ TEST_F(CliViscoTest, WrongInputIsReported)
         {"--frobnicate", 2, "unknown option --frobnicate"},
     };
     for (const TCase& c : cases) {
-        const TViscoRun r = Run(c.Args);
+        const TRun r = Visco(c.Args);
         EXPECT_EQ(r.Status, c.Status) << c.Args;
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Args << "\n" << r.Err;
         EXPECT_EQ(r.Out, "") << c.Args;
     }
-    EXPECT_EQ(Run("--f0 70 --overtones 3").Status, 0);
-    const TViscoRun help = Run("--help");
+    EXPECT_EQ(Visco("--f0 70 --overtones 3").Status, 0);
+    const TRun help = Visco("--help");
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("Usage: kelvix-cli visco"), std::string::npos);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CliTestSupport.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -15,44 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FDir = fs::temp_directory_path() / ("kelvix-cli-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(FDir);
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-
-    std::string Path(const std::string& name) const { return (FDir / name).string(); }
-
-    TRun Run(const std::string& args) const
-    {
-        const std::string err = Path("stderr.txt");
-        const std::string cmd = std::string(KELVIX_CLI) + " " + args + " 2>" + err;
-        TRun r;
-        std::FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-        const int status = pclose(p);
-        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream e(err);
-        std::stringstream ss;
-        ss << e.rdbuf();
-        r.Err = ss.str();
-        return r;
-    }
-
-    fs::path FDir;
-};
+using kelvix::testing::TRun;
+using CliTest = kelvix::testing::TCliTest;
 
 std::size_t Count(const std::string& text, const std::string& what)
 {

@@ -1,14 +1,13 @@
 // kelvix-cli convert: any readable file to a data file of this program, or
 // exported as text or a spreadsheet file.
 
-#include <filesystem>
 #include <iostream>
 
 #include "app/cli/CliArgs.h"
 #include "app/cli/CliDocuments.h"
+#include "app/cli/CliOutput.h"
 #include "app/cli/Commands.h"
 #include "calc/export/DataExport.h"
-#include "calc/export/XlsxExport.h"
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
 
@@ -37,18 +36,6 @@ const char* const kConvertHelp =
     "  --include-masked    exports: also write masked rows\n";
 
 namespace {
-
-enum class TOutputKind { Ktd, Text, Xls, Xlsx };
-
-TOutputKind OutputKind(const std::string& out)
-{
-    const std::string ext = ExtractFileExt(out);
-    if (SameText(ext, ".ktd")) return TOutputKind::Ktd;
-    if (SameText(ext, ".txt") || SameText(ext, ".csv")) return TOutputKind::Text;
-    if (SameText(ext, ".xls")) return TOutputKind::Xls;
-    if (SameText(ext, ".xlsx")) return TOutputKind::Xlsx;
-    throw EUsage("the output file must end in .ktd, .txt, .csv, .xls or .xlsx");
-}
 
 std::string DelimiterOption(const std::string& value)
 {
@@ -89,34 +76,13 @@ int RunConvert(const std::vector<std::string>& rawArgs)
                      " documents, one per sensor: choose one with --document N, or keep them together with --no-split");
     }
     TGridData& doc = *docs[index];
-    const std::string target = std::filesystem::absolute(out).string();
 
-    if (kind == TOutputKind::Ktd) {
-        doc.SetFileName(target);
-        doc.SetFileFormat({TKFileType::kftKelvixData, args.Flag("--text") ? 1 : 2});
-        if (!doc.SaveData(nullptr, doc.FileFormat().Version)) throw Exception("Could not save file \"" + out + "\"");
-        return 0;
-    }
-
-    TExportRangeOptions rangeOptions;
-    rangeOptions.InclMasked = args.Flag("--include-masked");
-    const TExportRange range = GetExportRange(doc, rangeOptions);
-    const bool names = !args.Flag("--no-names");
-    switch (kind) {
-        case TOutputKind::Text: {
-            const std::string fallback = SameText(ExtractFileExt(out), ".csv") ? "comma" : "tab";
-            SaveTextFile(target, doc, range, DelimiterOption(args.Value("--delimiter").value_or(fallback)), names);
-            break;
-        }
-        case TOutputKind::Xls:
-            SaveXlsFile(target, doc, range, names);
-            break;
-        case TOutputKind::Xlsx:
-            SaveXlsxFile(target, doc, range, names);
-            break;
-        case TOutputKind::Ktd:
-            break;
-    }
+    TOutputOptions output;
+    output.TextForm = args.Flag("--text");
+    output.Names = !args.Flag("--no-names");
+    output.InclMasked = args.Flag("--include-masked");
+    if (const auto delimiter = args.Value("--delimiter")) output.Delimiter = DelimiterOption(*delimiter);
+    SaveDocument(doc, out, output);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/cli/CliArgs.h"
+#include "app/cli/CliOutput.h"
 #include "app/cli/CliDocuments.h"
 #include "app/cli/Commands.h"
 #include "calc/formula/CalcFormula.h"
@@ -67,14 +68,6 @@ public:
 private:
     std::string FText;
 };
-
-// "-o OUT" is the short form of "--output OUT".
-std::vector<std::string> ExpandShortOptions(const std::vector<std::string>& args)
-{
-    std::vector<std::string> out;
-    for (const std::string& a : args) out.push_back(a == "-o" ? "--output" : a);
-    return out;
-}
 
 void SelectRows(TGridData& doc, const std::string& range)
 {

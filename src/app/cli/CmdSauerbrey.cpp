@@ -7,9 +7,8 @@
 
 #include "app/cli/CliArgs.h"
 #include "app/cli/CliDocuments.h"
+#include "app/cli/CliOutput.h"
 #include "app/cli/Commands.h"
-#include "calc/export/DataExport.h"
-#include "calc/export/XlsxExport.h"
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
@@ -49,25 +48,6 @@ const char* const kSauerbreyHelp =
 
 namespace {
 
-enum class TOutputKind { Ktd, Text, Xls, Xlsx };
-
-TOutputKind OutputKind(const std::string& out)
-{
-    const std::string ext = ExtractFileExt(out);
-    if (SameText(ext, ".ktd")) return TOutputKind::Ktd;
-    if (SameText(ext, ".txt") || SameText(ext, ".csv")) return TOutputKind::Text;
-    if (SameText(ext, ".xls")) return TOutputKind::Xls;
-    if (SameText(ext, ".xlsx")) return TOutputKind::Xlsx;
-    throw EUsage("the output file must end in .ktd, .txt, .csv, .xls or .xlsx");
-}
-
-std::vector<std::string> ExpandShortOptions(const std::vector<std::string>& args)
-{
-    std::vector<std::string> out;
-    for (const std::string& a : args) out.push_back(a == "-o" ? "--output" : a);
-    return out;
-}
-
 double PositiveOption(const TArgs& args, const std::string& name, double def)
 {
     const double v = args.Number(name, def);
@@ -91,33 +71,6 @@ public:
 
     std::vector<std::string> Errors;
 };
-
-void Save(TGridData& doc, const std::string& out, TOutputKind kind, bool text)
-{
-    const std::string target = std::filesystem::absolute(out).string();
-    if (kind == TOutputKind::Ktd) {
-        doc.SetFileName(target);
-        doc.SetFileFormat({TKFileType::kftKelvixData, text ? 1 : 2});
-        if (!doc.SaveData(nullptr, doc.FileFormat().Version)) throw Exception("Could not save file \"" + out + "\"");
-        return;
-    }
-    const TExportRange range = GetExportRange(doc, TExportRangeOptions{});
-    switch (kind) {
-        case TOutputKind::Text:
-            SaveTextFile(target, doc, range,
-                         ExportDelimiterText(SameText(ExtractFileExt(out), ".csv") ? TExportDelimiter::edComma : TExportDelimiter::edTab, {}),
-                         true);
-            break;
-        case TOutputKind::Xls:
-            SaveXlsFile(target, doc, range, true);
-            break;
-        case TOutputKind::Xlsx:
-            SaveXlsxFile(target, doc, range, true);
-            break;
-        case TOutputKind::Ktd:
-            break;
-    }
-}
 
 }  // namespace
 
@@ -168,7 +121,9 @@ int RunSauerbrey(const std::vector<std::string>& rawArgs)
 
     TOverwriteAnswers answers;
     if (!sauerbrey.Calculate(answers)) throw Exception(answers.Errors.empty() ? sauerbrey.InputErrorStr() : answers.Errors.front());
-    Save(doc, *out, kind, args.Flag("--text"));
+    TOutputOptions output;
+    output.TextForm = args.Flag("--text");
+    SaveDocument(doc, *out, output);
 
     const TDataColumn& input = *sauerbrey.InputColumn();
     std::cout << "\"" << sauerbrey.ArealMassColText() << "\" (ng/cm2) and \"" << sauerbrey.ThicknessColText() << "\" (nm) from \""
