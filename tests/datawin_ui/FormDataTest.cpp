@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -621,6 +623,46 @@ TEST(FormDataScreenshot, GeneratedMeasurement)
     QApplication::processEvents();
     const QString path = ScreenshotDir() + "/datawindow.png";
     ASSERT_TRUE(form.grab().save(path));
+}
+
+
+// The grid draws its cells itself: tag colours, the darker selection colours
+// of tagged rows, and the numbers.
+TEST_F(FormDataTest, CellsArePaintedWithTagAndSelectionColours)
+{
+    Data().SetGridSelection({1, 1, 3, 2});
+    Form->ExecuteCommand(TDataCommand::MarkRows);
+    Data().SetGridSelection({1, 3, 3, 4});
+    Form->ExecuteCommand(TDataCommand::MaskRows);
+    Form->resize(600, 500);
+    Form->show();
+    QApplication::processEvents();
+
+    QTableView* grid = Form->DataGrid();
+    const auto index = [this](int Row, int Col) { return Form->DataModel()->index(Row, Col); };
+    grid->selectionModel()->setCurrentIndex(index(6, 0), QItemSelectionModel::NoUpdate);
+    grid->selectionModel()->select(QItemSelection(index(1, 2), index(1, 2)), QItemSelectionModel::ClearAndSelect);
+    grid->selectionModel()->select(QItemSelection(index(3, 2), index(3, 2)), QItemSelectionModel::Select);
+    grid->scrollToTop();
+    QApplication::processEvents();
+
+    const QImage image = grid->viewport()->grab().toImage();
+    const auto corner = [&](int Row, int Col) {
+        const QRect cell = grid->visualRect(index(Row, Col));
+        return image.pixelColor(cell.left() + 2, cell.top() + 2);
+    };
+    EXPECT_EQ(corner(0, 0), QColor(0, 255, 0));      // marked
+    EXPECT_EQ(corner(2, 0), QColor(255, 0, 0));      // masked
+    EXPECT_EQ(corner(1, 2), QColor(128, 128, 0));    // marked and selected
+    EXPECT_EQ(corner(3, 2), QColor(128, 0, 128));    // masked and selected
+
+    // A plain cell shows its number: some pixels differ from the background.
+    const QRect plain = grid->visualRect(index(9, 1));
+    const QColor background = image.pixelColor(plain.left() + 2, plain.top() + 2);
+    int inked = 0;
+    for (int y = plain.top(); y < plain.bottom(); ++y)
+        for (int x = plain.left(); x < plain.right(); ++x) inked += image.pixelColor(x, y) != background ? 1 : 0;
+    EXPECT_GT(inked, 20);
 }
 
 }  // namespace

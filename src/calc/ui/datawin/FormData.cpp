@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,9 +13,11 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -273,15 +276,54 @@ public:
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
+    // Drawn here rather than through the style's item layout, which shapes
+    // every text several times: a screenful of cells took most of a frame.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyleOptionViewItem opt(option);
-        if (opt.state & QStyle::State_Selected) {
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        painter->save();
+        QColor textColor;
+        if (selected) {
+            QColor highlight = option.palette.color(group, QPalette::Highlight);
             const TRowTag tag = FForm.FGridData.GetGridRowTag(index.row() + 1);
-            if (tag == TRowTag::rtMarked) opt.palette.setColor(QPalette::Highlight, kOlive);
-            if (tag == TRowTag::rtMasked) opt.palette.setColor(QPalette::Highlight, kPurple);
+            if (tag == TRowTag::rtMarked) highlight = kOlive;
+            if (tag == TRowTag::rtMasked) highlight = kPurple;
+            painter->fillRect(option.rect, highlight);
+            textColor = option.palette.color(group, QPalette::HighlightedText);
+        } else {
+            const QVariant background = index.data(Qt::BackgroundRole);
+            if (background.canConvert<QBrush>()) painter->fillRect(option.rect, background.value<QBrush>());
+            const QVariant foreground = index.data(Qt::ForegroundRole);
+            textColor = foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color() : option.palette.color(group, QPalette::Text);
         }
-        QStyledItemDelegate::paint(painter, opt, index);
+
+        QString text = index.data(Qt::DisplayRole).toString();
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+        const QFontMetrics metrics(option.font);
+        // The sum of the character widths is enough to see that a number fits.
+        int width = 0;
+        for (const QChar c : text) width += metrics.horizontalAdvance(c);
+        if (width > textRect.width()) text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+        painter->setFont(option.font);
+        painter->setPen(textColor);
+        const QVariant alignment = index.data(Qt::TextAlignmentRole);
+        const int flags = alignment.isValid() ? alignment.toInt() : static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+        painter->drawText(textRect, flags | Qt::TextSingleLine, text);
+
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
     }
 
     // Accepts and closes the open editor.
