@@ -57,6 +57,13 @@ std::string WriteSynthKsd(const std::string& path, int sensors, int rows)
 
 TEST_F(MainWindowTest, CommandStatesFollowTheTopChildKind)
 {
+    // As if the plot window and the modeling center had plugged in (their
+    // buttons are checked without them at the end).
+    TDocSetHooks& seams = DocSetHooks();
+    const auto savedPlots = seams.CreatePlotContainer;
+    const auto savedCenters = seams.CreateModelingCenter;
+    seams.CreatePlotContainer = [](TDataConnections&) -> std::unique_ptr<IPlotContainer> { return nullptr; };
+    seams.CreateModelingCenter = [](TDataConnection&) -> std::unique_ptr<IModelingCenter> { return nullptr; };
     struct TCase {
         std::optional<TWindowKind> Kind;
         const char* EnabledButtons;  // initials: P(lot) M(odel) N(otes) C(lose) p(rint) v(preview)
@@ -107,6 +114,15 @@ TEST_F(MainWindowTest, CommandStatesFollowTheTopChildKind)
         }
         if (added) Host().Release(*added);
     }
+    // Without the plot window and the modeling center their buttons stay off.
+    seams.CreatePlotContainer = savedPlots;
+    seams.CreateModelingCenter = savedCenters;
+    Host().BringToFront(*data);
+    Form->UpdateButtonsAndMenus();
+    EXPECT_FALSE(Action("btnPlot")->isEnabled());
+    EXPECT_FALSE(Action("btnModel")->isEnabled());
+    EXPECT_TRUE(Action("btnNotes")->isEnabled());
+
     // Nothing open: only what never depends on a window.
     Form->CloseAllChildren();
     Form->UpdateButtonsAndMenus();

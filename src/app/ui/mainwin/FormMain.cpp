@@ -818,6 +818,10 @@ void TFormMain::UpdateButtonsAndMenus()
         default:
             break;
     }
+    // The plot window and the modeling center plug in at start; until they
+    // do, their buttons stay off like their menus.
+    if (!DocSetHooks().CreatePlotContainer) button("btnPlot")->setEnabled(false);
+    if (!DocSetHooks().CreateModelingCenter) button("btnModel")->setEnabled(false);
     // The menus are also computed when they open; doing it here keeps the
     // shortcuts of disabled commands from firing in between.
     UpdateFileMenu();
