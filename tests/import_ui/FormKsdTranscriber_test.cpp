@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "support_ui/DialogTestSupport.h"
 #include "core/base/SectionedStore.h"
@@ -169,6 +170,20 @@ TEST_F(FormKsdTranscriberTest, BadResonanceFrequencyIsToldAndKept)
     form.ledtResFreq->setText(QStringLiteral("10"));
     emit form.ledtResFreq->editingFinished();
     EXPECT_EQ(transcriber.Settings().ResFreq, 10);
+
+    // Return in the box presses OK: the bad text is told once and nothing runs.
+    const std::vector<std::string> before = Names();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.ledtResFreq->setFocus();
+    form.ledtResFreq->setText(QStringLiteral("ten"));
+    QTest::keyClick(form.ledtResFreq, Qt::Key_Return);
+    ASSERT_EQ(Prompts.Messages.size(), 2u);
+    EXPECT_EQ(Prompts.Messages[1].Text, "ten is not a valid number!");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(form.ledtResFreq->text(), QStringLiteral("10"));
 }
 
 }  // namespace

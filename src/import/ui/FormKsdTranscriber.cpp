@@ -193,6 +193,10 @@ TFormKsdTranscriber::TFormKsdTranscriber(TKsdTranscriber& Transcriber, QWidget* 
     resize(760, 640);
 }
 
+// A window closed while the box has the focus finishes its edit as it goes:
+// not on a half-destroyed window.
+TFormKsdTranscriber::~TFormKsdTranscriber() { disconnect(ledtResFreq, nullptr, this, nullptr); }
+
 void TFormKsdTranscriber::ShowSettings()
 {
     FShowing = true;
@@ -307,7 +311,9 @@ void TFormKsdTranscriber::DeleteClicked()
 
 void TFormKsdTranscriber::ResFreqEdited()
 {
-    if (FShowing) return;
+    // Return also finishes the edit, but then OK follows and checks the text
+    // itself: telling it here as well would let OK run on the old value.
+    if (FShowing || ledtResFreq->hasFocus()) return;
     if (!FTranscriber.SetResFreqText(S(ledtResFreq->text()))) ledtResFreq->setText(Q(FTranscriber.ResFreqText()));
 }
 

@@ -28,6 +28,7 @@ class TFormKsdTranscriber : public QDialog {
     Q_OBJECT
 public:
     TFormKsdTranscriber(kelvix::TKsdTranscriber& Transcriber, QWidget* parent = nullptr);
+    ~TFormKsdTranscriber() override;
 
     kelvix::TKsdTranscriber& Transcriber() const { return FTranscriber; }
 

@@ -201,7 +201,9 @@ void ShowPrintPreview(TGridData& GridData, TGridPrintSettings& Settings, QWidget
 {
     if (!Settings.DefaultsSet) SetDefaultGridPrintSettings(Settings, GridData);
     Settings.PreviewPage = 1;
-    const QSize wall = Parent != nullptr ? Parent->size() : QSize(800, 600);
+    // The page area starts at the size of the data window's grid.
+    QSize wall = Parent != nullptr ? Parent->size() : QSize(800, 600);
+    if (const QWidget* grid = Parent != nullptr ? Parent->findChild<QWidget*>(QStringLiteral("asgData")) : nullptr) wall = grid->size();
     TGridPrinter printer(GridData, Settings, wall);
     TFormPrintPreview preview(printer, Parent);
     preview.exec();
