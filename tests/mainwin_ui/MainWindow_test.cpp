@@ -22,6 +22,7 @@
 #include "app/settings/AppFolders.h"
 #include "app/ui/TellTail.h"
 #include "app/ui/mainwin/FormWindows.h"
+#include "core/undo/Undo.h"
 #include "import/classic/AcquisitionReaders.h"
 #include "import/synth/AcquisitionFileWriter.h"
 #include "import/synth/SynthMeasurement.h"
@@ -161,12 +162,106 @@ TEST_F(MainWindowTest, ToolBarHintsAndStartUp)
     EXPECT_EQ(Action("mnuWindowToolbar")->text(), "Show Toolbar");
 }
 
-TEST_F(MainWindowTest, UndoCaptionsComeFromTheActiveDocument)
+// An operation that only has a name.
+class TNamedOperation : public TOperation {
+public:
+    std::string GetOperationName() const override { return "Set Value"; }
+    bool Redo() override { return true; }
+    bool Undo() override { return true; }
+    bool Execute() override { return true; }
+};
+
+TEST_F(MainWindowTest, UndoCaptionsComeFromTheDocumentOnlyWhileThereIsSomethingToUndo)
 {
-    Connections().New();
-    Form->UpdateEditMenu();
-    EXPECT_EQ(Action("mnuEditUndo")->text(), "Can't Undo");  // the stack's own caption while it is empty
-    EXPECT_FALSE(Action("mnuEditUndo")->isEnabled());
+    TDataConnection& document = Connections().New();
+    struct TStep {
+        const char* Action;  // triggered before the check, or null
+        const char* Undo;
+        const char* Redo;
+    };
+    const TStep steps[] = {
+        {nullptr, "Can't undo", "Can't redo"},  // an empty stack: not its own "Can't Undo"
+        {"add", "Undo Set Value", "Can't redo"},
+        {"mnuEditUndo", "Can't undo", "Redo Set Value"},
+        {"mnuEditRedo", "Undo Set Value", "Can't redo"},
+    };
+    for (const TStep& step : steps) {
+        const std::string label = step.Action ? step.Action : "start";
+        if (step.Action && std::string(step.Action) == "add") {
+            document.Undo().AddOperation(std::make_unique<TNamedOperation>());
+        } else if (step.Action) {
+            Action(step.Action)->trigger();
+        }
+        Form->UpdateEditMenu();
+        EXPECT_EQ(Action("mnuEditUndo")->text().toStdString(), step.Undo) << label;
+        EXPECT_EQ(Action("mnuEditRedo")->text().toStdString(), step.Redo) << label;
+        EXPECT_EQ(Action("mnuEditUndo")->isEnabled(), std::string(step.Undo) != "Can't undo") << label;
+        EXPECT_EQ(Action("mnuEditRedo")->isEnabled(), std::string(step.Redo) != "Can't redo") << label;
+    }
+}
+
+TEST_F(MainWindowTest, MenuCaptionsAndShortcuts)
+{
+    struct TItem {
+        const char* Name;
+        const char* Caption;  // as shown, without the accelerator marks
+        QKeySequence Key;
+    };
+    const TItem items[] = {
+        {"mnuFileNew", "New", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"mnuFileOpen", "Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"mnuFileClose", "Close", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"mnuFileCloseAll", "Close All", {}},
+        {"mnuFileSave", "Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"mnuFileSaveAs", "Save As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"mnuFileExport", "Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"mnuFilePreferences", "Preferences...", {}},
+        {"mnuFilePrintSetup", "Print Setup...", {}},
+        {"mnuFilePrintPreview", "Print Preview...", {}},
+        {"mnuFilePrint", "Print...", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"mnuFileExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"mnuEditUndo", "Can't undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"mnuEditRedo", "Can't redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"mnuEditCut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"mnuEditCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"mnuEditPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"mnuEditDelete", "Delete", QKeySequence(Qt::Key_Delete)},
+        {"mnuEditClipboard", "Clipboard...", {}},
+        {"mnuEditSelectAll", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"mnuPlotNew", "New", {}},
+        {"mnuPlotTemplateDefault", "Default", {}},
+        {"mnuPlotTemplateOpen", "Open...", {}},
+        {"mnuPlotSave", "Save", {}},
+        {"mnuPlotSaveAs", "Save As...", {}},
+        {"mnuModelingShow", "Show Included Model", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {"mnuModelingUseNew0", "Viscoelastic models for f and D", {}},
+        {"mnuModelingUseNew1", "Extended viscoelastic models for f and D", {}},
+        {"mnuModelingUseNew2", "Kinetic models", {}},
+        {"mnuModelingUseNew3", "User model", {}},
+        {"mnuModelingSettingsOther", "Other...", {}},
+        {"mnuModelingFitDataOther", "Other...", {}},
+        {"mnuModelingSaveAs", "Save As...", {}},
+        {"mnuWindowAll", "All windows", {}},
+        {"mnuWindowShowClipboard", "Show Clipboard", {}},
+        {"mnuHelpContents", "Contents", {}},
+        {"mnuHelpSearch", "Search for Help On..", {}},
+        {"mnuHelpGuides", "Kelvix Guides...", {}},
+        {"mnuHelpUpdates", "Check for updates...", {}},
+        {"mnuHelpAbout", "About Kelvix", {}},
+    };
+    Form->UpdateButtonsAndMenus();
+    for (const TItem& item : items) {
+        QAction* action = Action(item.Name);
+        ASSERT_NE(action, nullptr) << item.Name;
+        EXPECT_EQ(action->text().remove(QLatin1Char('&')).toStdString(), item.Caption) << item.Name;
+        EXPECT_EQ(action->shortcut(), item.Key) << item.Name;
+    }
+    // The model items carry their model index and wait for the modeling center.
+    for (int n = 0; n < 4; ++n) {
+        QAction* item = Action(("mnuModelingUseNew" + std::to_string(n)).c_str());
+        EXPECT_EQ(item->data().toInt(), n);
+        EXPECT_FALSE(item->isEnabled());
+    }
 }
 
 TEST_F(MainWindowTest, EditCommandsAreRoutedByTheTopChild)
@@ -277,6 +372,30 @@ TEST_F(MainWindowTest, FileOpenRefusesUnknownExtensions)
     for (const char* name : {"a.txt", "b.kms", "c", "d.ktd.bak"}) EXPECT_FALSE(IsOpenableExtension(name)) << name;
 }
 
+TEST_F(MainWindowTest, OpenFitDataRefusesOtherExtensions)
+{
+    struct TCase {
+        const char* File;
+        bool Refused;
+    };
+    const TCase cases[] = {{"fit.txt", true}, {"fit.ktd", true}, {"fit.kmd.bak", true}, {"fit.KMD", false}};
+    for (const TCase& c : cases) {
+        Prompts.Messages.clear();
+        Prompts.DialogRequests.clear();
+        Prompts.QueueOpenFiles({TempFile(c.File)});
+        Form->OpenFitDataFile();
+        ASSERT_EQ(Prompts.DialogRequests.size(), 1u) << c.File;
+        EXPECT_EQ(Prompts.DialogRequests[0].Filter, "Fit data (*.kmd)|*.kmd");
+        ASSERT_EQ(Prompts.Messages.size(), 1u) << c.File;  // a refusal, or the load's own failure
+        EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
+        if (c.Refused)
+            EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Cannot open this type of file.") << c.File;
+        else
+            EXPECT_EQ(Prompts.Messages[0].Text.rfind("Error opening file: ", 0), 0u) << Prompts.Messages[0].Text;
+        EXPECT_EQ(Connections().DataCount(), 0) << c.File;
+    }
+}
+
 TEST_F(MainWindowTest, LoadFailureShowsErrorOpeningFile)
 {
     const std::string bad = TempFile("broken.ktd", "this is no data file at all");
@@ -342,21 +461,23 @@ TEST_F(MainWindowTest, ClosingTheMainWindowAsksUnlessShiftIsHeld)
 
 TEST_F(MainWindowTest, RecentFileDeletedOnDiskLeavesTheFileMenu)
 {
-    const std::string a = TempFile("first.ktd");
+    const std::string a = TempFile("R&D first.ktd");
     const std::string b = TempFile("second.ktd");
     Settings->InsertDataFile(a);
     Settings->InsertDataFile(b);
     Form->UpdateFileMenu();
+    // The caption is the bare file name (an ampersand shown as one).
     EXPECT_TRUE(Action("mnuFileRecent1")->isVisible());
-    EXPECT_EQ(Action("mnuFileRecent1")->text(), "&1 second.ktd");
+    EXPECT_EQ(Action("mnuFileRecent1")->text(), "second.ktd");
     EXPECT_EQ(Action("mnuFileRecent1")->toolTip().toStdString(), b);
-    EXPECT_EQ(Action("mnuFileRecent2")->text(), "&2 first.ktd");
+    EXPECT_EQ(Action("mnuFileRecent2")->text(), "R&&D first.ktd");
     EXPECT_FALSE(Action("mnuFileRecent3")->isVisible());
     EXPECT_EQ(Action("mnuFileRecent1")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
 
     std::filesystem::remove(b);
     Form->UpdateFileMenu();
-    EXPECT_EQ(Action("mnuFileRecent1")->text(), "&1 first.ktd");
+    EXPECT_EQ(Action("mnuFileRecent1")->text(), "R&&D first.ktd");
+    EXPECT_EQ(Action("mnuFileRecent1")->toolTip().toStdString(), a);
     EXPECT_FALSE(Action("mnuFileRecent2")->isVisible());
 }
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -34,6 +35,24 @@ TEST_F(PreferencesTest, ShowsStoredValuesWithTheirFallbacks)
         EXPECT_EQ(dialog.cbbDataType->currentText().toStdString(), c.ShownType) << c.Format;
         EXPECT_EQ(dialog.cbbDigits->currentText().toInt(), c.ShownDigits) << c.Digits;
     }
+}
+
+TEST_F(PreferencesTest, FirstRunShowsTheDefaults)
+{
+    TFormPreferences dialog(*Settings);
+    EXPECT_EQ(dialog.cbbDataType->currentText(), "General");
+    EXPECT_EQ(dialog.cbbDigits->currentText(), "9");
+    EXPECT_EQ(dialog.edColWidth->text(), "110");
+    EXPECT_EQ(dialog.cbKavelTimeFormat->currentText(), "Seconds");
+    EXPECT_EQ(dialog.rgSplitFiles->checkedId(), 0);        // ask before splitting
+    EXPECT_EQ(dialog.rgDefaultAxisTitle->checkedId(), 0);  // column name
+    const std::pair<QCheckBox*, bool> checks[] = {
+        {dialog.chbDoNotScaleKavelFiles, false},     {dialog.chbDiscardNordaPrimeData, true},
+        {dialog.chbDefaultUseTimeScaleOnXAxis, true}, {dialog.chbUseLastUsedModelSettings, true},
+        {dialog.chbAutoFnDStdDev, true},              {dialog.chbAutomaticWebUpdates, true},
+        {dialog.chbAutoSendBugReport, false},         {dialog.chbIncludeScreenshot, true},
+    };
+    for (const auto& [box, checked] : checks) EXPECT_EQ(box->isChecked(), checked) << box->objectName().toStdString();
 }
 
 TEST_F(PreferencesTest, SplitChoiceMapsToTheTwoFlags)
@@ -127,9 +146,44 @@ TEST_F(PreferencesTest, TimeUnitIsDisabledWhileDataStayUnscaled)
     EXPECT_TRUE(dialog.cbKavelTimeFormat->isEnabled());
     dialog.chbDoNotScaleKavelFiles->setChecked(true);
     EXPECT_FALSE(dialog.cbKavelTimeFormat->isEnabled());
-    EXPECT_EQ(dialog.chbDoNotScaleKavelFiles->text(), "Do not scale or offset data");
-    EXPECT_EQ(dialog.chbAutoFnDStdDev->text(), "Automatically estimate f&&D StdDev ");
-    EXPECT_EQ(dialog.chbUseLastUsedModelSettings->text(), "New models opens with last used settings");
+}
+
+TEST_F(PreferencesTest, CaptionsOfGroupsAndControls)
+{
+    TFormPreferences dialog(*Settings);
+    QStringList groups;
+    for (const QGroupBox* box : dialog.findChildren<QGroupBox*>()) groups << box->title();
+    for (const char* title :
+         {"Default column properties", "Kavel (401 and Pro) files", "Plots", "Modeling", "Automatic updates", "Bug reports"})
+        EXPECT_TRUE(groups.contains(QString::fromLatin1(title))) << title;
+
+    const std::pair<QCheckBox*, const char*> checks[] = {
+        {dialog.chbDoNotScaleKavelFiles, "Do not scale or offset data"},
+        {dialog.chbDiscardNordaPrimeData, "Discard Pro prime data"},
+        {dialog.chbDefaultUseTimeScaleOnXAxis, "Show seconds as h:m:s as default"},
+        {dialog.chbUseLastUsedModelSettings, "New models opens with last used settings"},
+        {dialog.chbAutoFnDStdDev, "Automatically estimate f&&D StdDev "},  // shown as "f&D"
+        {dialog.chbAutomaticWebUpdates, "Automatically check for updates"},
+        {dialog.chbAutoSendBugReport, "Automatically send bug report"},
+        {dialog.chbIncludeScreenshot, "Include screen shot in bug report"},
+    };
+    for (const auto& [box, text] : checks) EXPECT_EQ(box->text().toStdString(), text);
+
+    auto items = [](const QComboBox* combo) {
+        QStringList shown;
+        for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+        return shown.join(QLatin1Char('|')).toStdString();
+    };
+    auto radios = [](const QButtonGroup* group) {
+        QStringList shown;
+        for (int i = 0; group->button(i) != nullptr; ++i) shown << group->button(i)->text();
+        return shown.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(items(dialog.cbbDataType), "Exponent|Fixed|General");
+    EXPECT_EQ(items(dialog.cbbDigits), "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16");
+    EXPECT_EQ(items(dialog.cbKavelTimeFormat), "Seconds|Minutes|Hours");
+    EXPECT_EQ(radios(dialog.rgSplitFiles), "Ask before splitting file|Split file without asking|Keep file without asking");
+    EXPECT_EQ(radios(dialog.rgDefaultAxisTitle), "Use column name|Use column units");
 }
 
 }  // namespace

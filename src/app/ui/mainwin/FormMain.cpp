@@ -47,6 +47,7 @@
 #include "core/ui/platform/MdiWindowHost.h"
 #include "core/ui/platform/Printing.h"
 #include "core/ui/platform/ShellRequests.h"
+#include "model/framework/CustomModel.h"
 
 namespace kelvix::ui {
 
@@ -279,7 +280,7 @@ void TFormMain::CreateActions()
     MakeAction("mnuPlotSaveAs", tr("Save &As..."));
     MakeAction("mnuModelingShow", tr("&Show Included Model"), QKeySequence(Qt::CTRL | Qt::Key_M));
     MakeAction("mnuModelingSettingsOther", tr("&Other..."));
-    MakeAction("mnuModelingFitDataOther", tr("&Other..."));
+    on(MakeAction("mnuModelingFitDataOther", tr("&Other...")), [this] { OpenFitDataFile(); });
     MakeAction("mnuModelingSaveAs", tr("Save &As..."));
 
     for (int i = 0; i < 10; ++i) {
@@ -367,6 +368,13 @@ void TFormMain::CreateMenus()
     FModelingMenu->addAction(act("mnuModelingShow"));
     FNewModelMenu = FModelingMenu->addMenu(tr("&New Model"));
     FNewModelMenu->setObjectName(QStringLiteral("mnuModelingUseNew"));
+    // One item per registered model; the data holds its model index.
+    for (std::size_t n = 0; n < kRegisteredModels.size(); ++n) {
+        const std::string name = "mnuModelingUseNew" + std::to_string(n);
+        QAction* item = MakeAction(name.c_str(), QString::fromLatin1(kRegisteredModels[n].UniqueName));
+        item->setData(static_cast<int>(n));
+        FNewModelMenu->addAction(item);
+    }
     FModelSettingsMenu = FModelingMenu->addMenu(tr("Open Model &Settings"));
     FModelSettingsMenu->setObjectName(QStringLiteral("mnuModelingSettings"));
     FModelSettingsMenu->addAction(act("mnuModelingSettingsOther"));
@@ -487,6 +495,20 @@ void TFormMain::FileOpen()
     TFileDialogResult result;
     if (!Prompts().OpenFileDialog(options, result) || result.FileNames.empty()) return;
     OpenFileChecked(result.FileNames.front());
+}
+
+void TFormMain::OpenFitDataFile()
+{
+    TFileDialogOptions options;
+    options.Filter = kFitDataFilter;
+    TFileDialogResult result;
+    if (!Prompts().OpenFileDialog(options, result) || result.FileNames.empty()) return;
+    const std::string& file = result.FileNames.front();
+    if (!SameText(ExtractFileExt(file), ".kmd")) {
+        Prompts().ShowError(kUnknownFitDataExtension);
+        return;
+    }
+    OpenFile(file);
 }
 
 void TFormMain::OpenFilesWhenIdle(std::vector<std::string> Files)
@@ -862,7 +884,8 @@ void TFormMain::UpdateFileMenu()
         item->setEnabled(used);
         if (!used) continue;
         const QString full = Q(existing[i]);
-        item->setText(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(QFileInfo(full).fileName()));
+        // The bare file name; an ampersand in it is shown, not an accelerator.
+        item->setText(QFileInfo(full).fileName().replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setData(full);
         item->setToolTip(full);
         item->setStatusTip(full);
@@ -877,17 +900,13 @@ void TFormMain::UpdateEditMenu()
     TDataConnection* c = edit ? UndoConnection() : nullptr;
     QAction* undo = act("mnuEditUndo");
     QAction* redo = act("mnuEditRedo");
-    if (c != nullptr) {
-        undo->setText(Q(c->UndoCaption()));
-        redo->setText(Q(c->RedoCaption()));
-        undo->setEnabled(c->Undo().UndoCount() > 0);
-        redo->setEnabled(c->Undo().RedoCount() > 0);
-    } else {
-        undo->setText(QStringLiteral("Can't undo"));
-        redo->setText(QStringLiteral("Can't redo"));
-        undo->setEnabled(false);
-        redo->setEnabled(false);
-    }
+    // The stack's caption only while there is something to undo or redo.
+    const bool canUndo = c != nullptr && c->Undo().UndoCount() > 0;
+    const bool canRedo = c != nullptr && c->Undo().RedoCount() > 0;
+    undo->setText(canUndo ? Q(c->UndoCaption()) : QStringLiteral("Can't undo"));
+    redo->setText(canRedo ? Q(c->RedoCaption()) : QStringLiteral("Can't redo"));
+    undo->setEnabled(canUndo);
+    redo->setEnabled(canRedo);
     for (const char* name : {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuEditDelete", "mnuEditSelectAll"}) act(name)->setEnabled(edit);
 }
 
@@ -950,7 +969,8 @@ void TFormMain::UpdateWindowMenu()
         const bool used = i < listed.size();
         item->setVisible(used);
         if (!used) continue;
-        item->setText(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(Q(FHost->CaptionOf(listed[i]))));
+        QString caption = Q(FHost->CaptionOf(listed[i]));
+        item->setText(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(caption.replace(QLatin1Char('&'), QStringLiteral("&&"))));
         item->setData(QVariant::fromValue(static_cast<qulonglong>(listed[i])));
     }
     findChild<QAction*>(QStringLiteral("mnuWindowAll"))->setVisible(listed.size() > 10);

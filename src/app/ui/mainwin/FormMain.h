@@ -77,6 +77,8 @@ public:
     // The same after the extension check of File, Open.
     bool OpenFileChecked(const std::string& FileName);
     void FileOpen();
+    // Modeling, Open Fit Data, Other...: only ".kmd" files (any case).
+    void OpenFitDataFile();
     // Closes one child window through the document set, as a user close does;
     // false when it was refused.
     bool CloseChild(TWindowId Id, bool AskBeforeClose);
