@@ -4,8 +4,7 @@
 #include <limits>
 
 #include "core/base/Errors.h"
-#include "core/settings/IniStore.h"
-#include "core/settings/UserStore.h"
+#include "core/settings/StoreRouting.h"
 #include "core/settings/VariableAccess.h"
 #include "core/stream/TaggedStream.h"
 
@@ -57,29 +56,22 @@ const TSettingsItem& TSettings::Item(std::int32_t Index) const
 
 void TSettings::ReadAllFromReg(const std::string& Path)
 {
-    const TUserStoreKey key(UserStore(), Path);
-    ReadAllFromCustomIniFile(key);
+    ReadFromUserStorePath(Path, [this](const ISectionedStore& Store) { ReadAllFromCustomIniFile(Store); });
 }
 
 void TSettings::WriteAllToReg(const std::string& Path) const
 {
-    IUserStore& store = UserStore();
-    TUserStoreUpdate update(store);
-    TUserStoreKey key(store, Path);
-    WriteAllToCustomIniFile(key);
+    WriteToUserStorePath(Path, [this](ISectionedStore& Store) { WriteAllToCustomIniFile(Store); });
 }
 
 void TSettings::ReadAllFromFile(const std::string& FileName)
 {
-    const TIniFileStore file(FileName);
-    ReadAllFromCustomIniFile(file);
+    ReadFromIniFile(FileName, [this](const ISectionedStore& Store) { ReadAllFromCustomIniFile(Store); });
 }
 
 void TSettings::WriteAllToFile(const std::string& FileName) const
 {
-    TIniFileStore file(FileName);
-    WriteAllToCustomIniFile(file);
-    file.UpdateFile();
+    WriteToIniFile(FileName, [this](ISectionedStore& Store) { WriteAllToCustomIniFile(Store); });
 }
 
 // The rows of a bound object, one after another: an object that is several

@@ -8,8 +8,7 @@
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
-#include "core/settings/IniStore.h"
-#include "core/settings/UserStore.h"
+#include "core/settings/StoreRouting.h"
 #include "core/settings/VariableAccess.h"
 #include "core/stream/TaggedStream.h"
 
@@ -314,29 +313,22 @@ void TVariablesFiler::WriteToStore(ISectionedStore& Store) const
 
 void TVariablesFiler::ReadFromReg(const std::string& Path)
 {
-    const TUserStoreKey key(UserStore(), Path);
-    ReadFromStore(key);
+    ReadFromUserStorePath(Path, [this](const ISectionedStore& Store) { ReadFromStore(Store); });
 }
 
 void TVariablesFiler::WriteToReg(const std::string& Path) const
 {
-    IUserStore& store = UserStore();
-    TUserStoreUpdate update(store);
-    TUserStoreKey key(store, Path);
-    WriteToStore(key);
+    WriteToUserStorePath(Path, [this](ISectionedStore& Store) { WriteToStore(Store); });
 }
 
 void TVariablesFiler::ReadFromFile(const std::string& FileName)
 {
-    const TIniFileStore file(FileName);
-    ReadFromStore(file);
+    ReadFromIniFile(FileName, [this](const ISectionedStore& Store) { ReadFromStore(Store); });
 }
 
 void TVariablesFiler::WriteToFile(const std::string& FileName) const
 {
-    TIniFileStore file(FileName);
-    WriteToStore(file);
-    file.UpdateFile();
+    WriteToIniFile(FileName, [this](ISectionedStore& Store) { WriteToStore(Store); });
 }
 
 void TVariablesFiler::WriteToStream(TStream& Stream) const
