@@ -10,6 +10,41 @@ TFakePrompts::TFakePrompts() { SetPrompts(this); }
 
 TFakePrompts::~TFakePrompts() { SetPrompts(nullptr); }
 
+namespace {
+
+class TFakeProgress : public IProgress {
+public:
+    TFakeProgress(TFakeProgressService& service, std::size_t run) : FService(service), FRun(run) {}
+    ~TFakeProgress() override { FService.Runs[FRun].Ended = true; }
+    bool Step(std::uint64_t done, std::uint64_t total) override
+    {
+        auto& run = FService.Runs[FRun];
+        ++run.Steps;
+        run.LastDone = done;
+        run.LastTotal = total;
+        if (FService.CancelAfterSteps >= 0 && run.Steps > static_cast<std::uint64_t>(FService.CancelAfterSteps)) {
+            run.Cancelled = true;
+        }
+        return !run.Cancelled;
+    }
+
+private:
+    TFakeProgressService& FService;
+    std::size_t FRun;
+};
+
+}  // namespace
+
+TFakeProgressService::TFakeProgressService() { SetProgressService(this); }
+
+TFakeProgressService::~TFakeProgressService() { SetProgressService(nullptr); }
+
+std::unique_ptr<IProgress> TFakeProgressService::Begin(const std::string& caption)
+{
+    Runs.push_back({caption});
+    return std::make_unique<TFakeProgress>(*this, Runs.size() - 1);
+}
+
 void TFakePrompts::QueueOpenFiles(std::vector<std::string> files, int filterIndex)
 {
     FDialogs.push_back({std::move(files), filterIndex});

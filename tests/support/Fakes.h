@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/Clock.h"
+#include "core/base/Progress.h"
 #include "core/base/PromptService.h"
 #include "core/base/WindowHost.h"
 
@@ -85,6 +86,28 @@ public:
 
 private:
     TDateTime FNow;
+};
+
+// Records the progress of long work and cancels it on request: after
+// CancelAfterSteps steps of any piece of work (negative: never).
+class TFakeProgressService : public IProgressService {
+public:
+    struct TRun {
+        std::string Caption;
+        std::uint64_t Steps = 0;
+        std::uint64_t LastDone = 0;
+        std::uint64_t LastTotal = 0;
+        bool Cancelled = false;
+        bool Ended = false;
+    };
+
+    TFakeProgressService();  // installs itself as the program's progress service
+    ~TFakeProgressService() override;
+
+    std::unique_ptr<IProgress> Begin(const std::string& caption) override;
+
+    long long CancelAfterSteps = -1;
+    std::vector<TRun> Runs;
 };
 
 }  // namespace kelvix::testing

@@ -25,6 +25,7 @@
 #include "core/ui/notes/FormNotes.h"
 #include "core/ui/platform/MdiWindowHost.h"
 #include "core/ui/platform/QtClipboard.h"
+#include "core/ui/platform/QtProgress.h"
 #include "core/ui/platform/QtPrompts.h"
 #include "core/ui/platform/ShellRequests.h"
 #include "import/classic/AcquisitionReaders.h"
@@ -105,6 +106,8 @@ int RunProgram(const std::vector<std::string>& Parameters)
 
     TQtPrompts prompts;
     SetPrompts(&prompts);
+    TQtProgressService progress;
+    SetProgressService(&progress);
     TQtClipboard clipboard;
     SetClipboard(&clipboard);
     RegisterAcquisitionReaders();
@@ -157,6 +160,7 @@ int RunProgram(const std::vector<std::string>& Parameters)
     }
     RemoveHelpHandler();
     SetClipboard(nullptr);
+    SetProgressService(nullptr);
     SetPrompts(nullptr);
     return exitCode;
 }
