@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
+#include <regex>
 
 #include "../export/ExportTestSupport.h"
 #include "support_ui/DialogTestSupport.h"
@@ -35,6 +36,20 @@ protected:
     ~PrintPreviewWindowTest() override { ui::SetPrinterSetup({}); }
 
     bool Printed(int n) const { return std::filesystem::file_size(Path("print" + std::to_string(n) + ".pdf")) > 0; }
+    bool Exists(int n) const { return std::filesystem::exists(Path("print" + std::to_string(n) + ".pdf")); }
+    // The pages of a printed PDF file: its page objects.
+    std::size_t PdfPages(int n) const
+    {
+        const std::string pdf = ReadFile(Path("print" + std::to_string(n) + ".pdf"));
+        static const std::regex page(R"(/Type\s*/Page[^s])");
+        return static_cast<std::size_t>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+    }
+    // Rows on one page with the current settings.
+    std::int32_t RowsPerPage()
+    {
+        MakeFilledDocument(3, 1000);
+        return TGridPrinter(Doc, Settings).Pages(std::nullopt).front().LastRow;
+    }
 
     TFakePrompts Prompts;
     TGridPrintSettings Settings;
@@ -129,6 +144,133 @@ TEST_F(PrintPreviewWindowTest, PrintCommandTakesWideSelectionsOnly)
     EXPECT_GT(std::filesystem::file_size(Path("print1.pdf")), std::filesystem::file_size(Path("print2.pdf")));
     ui::SetPrinterSetup([](QPrinter&, QWidget*) { return false; });
     EXPECT_FALSE(ui::PrintGrid(Doc, Settings, nullptr));
+}
+
+TEST_F(PrintPreviewWindowTest, SmallGridPrintsItsPagesWithProgress)
+{
+    TFakeProgressService progress;
+    TGridPrinter printer(Doc, Settings);
+    const std::size_t pages = printer.Pages(std::nullopt).size();
+    ASSERT_GE(pages, 2u);
+    ASSERT_TRUE(ui::PrintGrid(Doc, Settings, nullptr));
+    EXPECT_EQ(PdfPages(1), pages);
+    EXPECT_EQ(Settings.PageCount, static_cast<std::int32_t>(pages));
+    ASSERT_EQ(progress.Runs.size(), 1u);
+    EXPECT_EQ(progress.Runs[0].Caption, "Printing...");
+    EXPECT_EQ(progress.Runs[0].Steps, pages);
+    EXPECT_EQ(progress.Runs[0].LastTotal, pages);
+    EXPECT_TRUE(progress.Runs[0].Ended);
+
+    Doc.SetGridSelection({1, 1, 3, 5});
+    ASSERT_TRUE(ui::PrintGrid(Doc, Settings, nullptr));
+    EXPECT_EQ(PdfPages(2), 1u);
+    EXPECT_TRUE(Prompts.Messages.empty());
+}
+
+// Every page used to lay out all pages again: printing was quadratic in pages.
+TEST_F(PrintPreviewWindowTest, PrintLaysOutPagesOncePerPrint)
+{
+    MakeFilledDocument(3, 2000);
+    {
+        TGridPrinter printer(Doc, Settings);
+        ASSERT_TRUE(printer.Print(std::nullopt, nullptr));
+        EXPECT_GT(PdfPages(1), 10u);
+        EXPECT_EQ(printer.LayoutPasses(), 1);
+    }
+    {
+        // The preview counts the pages for its question and prints the same ones.
+        TGridPrinter printer(Doc, Settings);
+        TPrintPreview preview(printer);
+        Prompts.QueueAnswer(TModalResult::Yes);
+        ASSERT_TRUE(preview.Print(Prompts));
+        EXPECT_TRUE(Printed(2));
+        EXPECT_EQ(printer.LayoutPasses(), 1);
+        // Another font lays out anew.
+        printer.SetPrintFontSize(10);
+        printer.PrintPageCount();
+        EXPECT_EQ(printer.LayoutPasses(), 2);
+    }
+}
+
+// The data window's Print printed any number of pages without asking.
+TEST_F(PrintPreviewWindowTest, DataWindowPrintAsksBeforeMoreThanTenPages)
+{
+    const std::int32_t perPage = RowsPerPage();
+    struct TCase {
+        std::int32_t Rows;
+        std::optional<TGridRect> Selection;
+        std::optional<TModalResult> Answer;  // none: no question expected
+        bool Prints;
+    };
+    const std::vector<TCase> cases = {
+        {10 * perPage, std::nullopt, std::nullopt, true},
+        {10 * perPage + 1, std::nullopt, TModalResult::No, false},
+        {10 * perPage + 1, std::nullopt, TModalResult::Cancel, false},
+        {10 * perPage + 1, std::nullopt, TModalResult::Yes, true},
+        // Selecting all cells prints a rectangle of as many pages.
+        {10 * perPage + 1, TGridRect{1, 1, 3, 10 * perPage + 1}, TModalResult::No, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Rows);
+        MakeFilledDocument(3, c.Rows);
+        Doc.SetGridSelection(c.Selection.value_or(TGridRect{1, 1, 1, 1}));
+        Prompts.Messages.clear();
+        const int setups = Setups;
+        if (c.Answer) Prompts.QueueAnswer(*c.Answer);
+        EXPECT_EQ(ui::PrintGrid(Doc, Settings, nullptr), c.Prints);
+        if (c.Answer) {
+            ASSERT_EQ(Prompts.Messages.size(), 1u);
+            EXPECT_EQ(Prompts.Messages[0].Text, "You are about to print " + std::to_string(11) + " pages. Do you want to continue?");
+            EXPECT_EQ(Prompts.Messages[0].Buttons, TMessageButtons::YesNo);
+        } else {
+            EXPECT_TRUE(Prompts.Messages.empty());
+        }
+        // Declining comes before the printer dialog: nothing is set up or written.
+        EXPECT_EQ(Setups, setups + (c.Prints ? 1 : 0));
+        if (c.Prints) {
+            EXPECT_EQ(PdfPages(Setups), c.Rows > 10 * perPage ? 11u : 10u);
+        }
+    }
+}
+
+// Printing could not be stopped once started.
+TEST_F(PrintPreviewWindowTest, CancelInProgressStopsThePrintJob)
+{
+    MakeFilledDocument(3, 100000);
+    for (const long long cancelAfter : {0LL, 3LL}) {
+        SCOPED_TRACE(cancelAfter);
+        TFakeProgressService progress;
+        progress.CancelAfterSteps = cancelAfter;
+        Prompts.Messages.clear();
+        TGridPrinter printer(Doc, Settings);
+        const auto pages = printer.Pages(std::nullopt).size();
+        Prompts.QueueAnswer(TModalResult::Yes);
+        EXPECT_FALSE(ui::PrintGrid(Doc, Settings, nullptr));
+        // Only the page-count question, no error; the partial file is gone.
+        ASSERT_EQ(Prompts.Messages.size(), 1u);
+        EXPECT_FALSE(Exists(Setups));
+        ASSERT_EQ(progress.Runs.size(), 1u);
+        EXPECT_TRUE(progress.Runs[0].Cancelled);
+        EXPECT_TRUE(progress.Runs[0].Ended);
+        EXPECT_EQ(progress.Runs[0].LastDone, static_cast<std::uint64_t>(cancelAfter));
+        EXPECT_EQ(progress.Runs[0].LastTotal, pages);
+    }
+    EXPECT_EQ(Setups, 2);
+
+    // The preview's Print ends as quietly, and the next print works.
+    MakeFilledDocument(3, 100);
+    Prompts.Messages.clear();
+    {
+        TFakeProgressService progress;
+        progress.CancelAfterSteps = 1;
+        OnModal([&](QWidget& dialog) { Click(dialog, "ButtonPrint"); });
+        ui::ShowPrintPreview(Doc, Settings, nullptr);
+        EXPECT_TRUE(progress.Runs.at(0).Cancelled);
+    }
+    EXPECT_TRUE(Prompts.Messages.empty());
+    EXPECT_FALSE(Exists(3));
+    ASSERT_TRUE(ui::PrintGrid(Doc, Settings, nullptr));
+    EXPECT_TRUE(Printed(4));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::int32_t kFontItemCount = 12;
 constexpr std::int32_t kMinPrintFontSize = 8;
-constexpr std::int32_t kPagesWithoutQuestion = 10;
 
 std::int32_t HalfDown(std::int32_t Value)
 {
@@ -24,6 +23,14 @@ std::int32_t RoundEven(double Value)
 }
 
 }  // namespace
+
+bool ConfirmPrintPages(IPromptService& Dialogs, std::int32_t Pages)
+{
+    if (Pages <= kPagesWithoutQuestion) return true;
+    const TModalResult answer = Dialogs.ShowMessage(
+        TMessageKind::Warning, "You are about to print " + std::to_string(Pages) + " pages. Do you want to continue?", TMessageButtons::YesNo);
+    return answer == TModalResult::Yes;
+}
 
 TPrintPreview::TPrintPreview(IGridPrintTarget& Grid) : FGrid(Grid) {}
 
@@ -113,13 +120,7 @@ bool TPrintPreview::Print(IPromptService& Dialogs)
         FGrid.PrintRect(*cells);
         return true;
     }
-    const std::int32_t pages = FGrid.PrintPageCount();
-    if (pages > kPagesWithoutQuestion) {
-        const TModalResult answer = Dialogs.ShowMessage(
-            TMessageKind::Warning, "You are about to print " + std::to_string(pages) + " pages. Do you want to continue?",
-            TMessageButtons::YesNo);
-        if (answer != TModalResult::Yes) return false;
-    }
+    if (!ConfirmPrintPages(Dialogs, FGrid.PrintPageCount())) return false;
     FGrid.PrintAll();
     return true;
 }

@@ -37,6 +37,12 @@ public:
 inline constexpr std::int32_t kPrintOrientationPortrait = 0;
 inline constexpr std::int32_t kPrintOrientationLandscape = 1;
 
+// Printing more than this many pages asks first.
+inline constexpr std::int32_t kPagesWithoutQuestion = 10;
+// True when Pages may be printed: at most kPagesWithoutQuestion, or the user
+// answered Yes to "You are about to print <n> pages. Do you want to continue?".
+bool ConfirmPrintPages(IPromptService& Dialogs, std::int32_t Pages);
+
 struct TPrintPreviewLayout {
     std::int32_t WallLeft = 0, WallTop = 0, WallWidth = 0, WallHeight = 0;
     std::int32_t PrintLeft = 0, LandscapeLeft = 0, PortraitLeft = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -11,6 +12,8 @@
 
 #include "core/base/Clock.h"
 #include "core/base/DateTime.h"
+#include "core/base/Progress.h"
+#include "core/base/PromptService.h"
 #include "core/document/GridData.h"
 #include "core/ui/platform/Printing.h"
 
@@ -50,6 +53,16 @@ QFont CellFont(std::int32_t Size)
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// Ends a job that stopped part way: the printer drops it where it can, and
+// a file being written is removed rather than left with some of the pages.
+void DiscardJob(QPrinter& Printer, QPainter& Painter)
+{
+    Printer.abort();
+    if (Painter.isActive()) Painter.end();
+    const QString file = Printer.outputFileName();
+    if (!file.isEmpty()) QFile::remove(file);
+}
+
 }  // namespace
 
 void SetPrinterSetup(TPrinterSetup Setup) { PrinterSetupHook() = std::move(Setup); }
@@ -64,6 +77,10 @@ void SetDefaultGridPrintSettings(TGridPrintSettings& Settings, const TGridData& 
 }
 
 struct TGridPrinter::TLayout {
+    // What the pages were laid out for.
+    std::optional<TGridRect> Cells;
+    std::int32_t FontSize = 0, Orientation = 0, ColCount = 0, GridRowCount = 0;
+
     QSizeF Page;
     QFont Font, TitleFont;
     double LineHeight = 0, TitleHeight = 0, FooterHeight = 0, FixedWidth = 0;
@@ -77,6 +94,8 @@ TGridPrinter::TGridPrinter(TGridData& GridData, TGridPrintSettings& Settings, QS
     if (!FSettings.DefaultsSet) SetDefaultGridPrintSettings(FSettings, FGridData);
 }
 
+TGridPrinter::~TGridPrinter() = default;
+
 TGridRect TGridPrinter::Selection() const { return FGridData.GridSelection(); }
 
 QSizeF TGridPrinter::PageSize() const
@@ -84,9 +103,28 @@ QSizeF TGridPrinter::PageSize() const
     return FSettings.Orientation == kPrintOrientationPortrait ? QSizeF(kPageShort, kPageLong) : QSizeF(kPageLong, kPageShort);
 }
 
+const TGridPrinter::TLayout& TGridPrinter::Layout(const std::optional<TGridRect>& Cells) const
+{
+    const auto sameCells = [&](const std::optional<TGridRect>& a) {
+        if (a.has_value() != Cells.has_value()) return false;
+        return !a || (a->Left == Cells->Left && a->Top == Cells->Top && a->Right == Cells->Right && a->Bottom == Cells->Bottom);
+    };
+    if (!FLayout || !sameCells(FLayout->Cells) || FLayout->FontSize != FSettings.FontSize || FLayout->Orientation != FSettings.Orientation ||
+        FLayout->ColCount != FGridData.ColCount() || FLayout->GridRowCount != FGridData.GridRowCount()) {
+        FLayout = std::make_unique<TLayout>(MakeLayout(Cells));
+    }
+    return *FLayout;
+}
+
 TGridPrinter::TLayout TGridPrinter::MakeLayout(const std::optional<TGridRect>& Cells) const
 {
+    ++FLayoutPasses;
     TLayout layout;
+    layout.Cells = Cells;
+    layout.FontSize = FSettings.FontSize;
+    layout.Orientation = FSettings.Orientation;
+    layout.ColCount = FGridData.ColCount();
+    layout.GridRowCount = FGridData.GridRowCount();
     layout.Page = PageSize();
     layout.Font = CellFont(FSettings.FontSize);
     layout.TitleFont = CellFont(FSettings.FontSize + 2);
@@ -149,11 +187,15 @@ TGridPrinter::TLayout TGridPrinter::MakeLayout(const std::optional<TGridRect>& C
     return layout;
 }
 
-std::vector<TGridPage> TGridPrinter::Pages(const std::optional<TGridRect>& Cells) const { return MakeLayout(Cells).Pages; }
+std::vector<TGridPage> TGridPrinter::Pages(const std::optional<TGridRect>& Cells) const { return Layout(Cells).Pages; }
 
 void TGridPrinter::PaintPage(QPainter& Painter, const QRectF& Target, const std::optional<TGridRect>& Cells, std::int32_t Page) const
 {
-    const TLayout layout = MakeLayout(Cells);
+    PaintLayoutPage(Painter, Target, Layout(Cells), Page);
+}
+
+void TGridPrinter::PaintLayoutPage(QPainter& Painter, const QRectF& Target, const TLayout& layout, std::int32_t Page) const
+{
     const double scale = std::min(Target.width() / layout.Page.width(), Target.height() / layout.Page.height());
     if (scale <= 0) return;
     const QRectF paper(Target.left() + (Target.width() - layout.Page.width() * scale) / 2,
@@ -218,16 +260,23 @@ void TGridPrinter::PaintPage(QPainter& Painter, const QRectF& Target, const std:
     Painter.restore();
 }
 
-bool TGridPrinter::PrintPages(QPrinter& Printer, const std::optional<TGridRect>& Cells) const
+bool TGridPrinter::PrintPages(QPrinter& Printer, const std::optional<TGridRect>& Cells, IProgress* Progress) const
 {
     Printer.setPageOrientation(FSettings.Orientation == kPrintOrientationPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    const TLayout& layout = Layout(Cells);
     QPainter painter;
     if (!painter.begin(&Printer)) return false;
-    const auto count = static_cast<std::int32_t>(Pages(Cells).size());
+    const auto count = static_cast<std::int32_t>(layout.Pages.size());
     const QRectF target(0, 0, Printer.width(), Printer.height());
-    for (std::int32_t page = 1; page <= count; ++page) {
-        if (page > 1) Printer.newPage();
-        PaintPage(painter, target, Cells, page);
+    try {
+        for (std::int32_t page = 1; page <= count; ++page) {
+            CheckProgress(Progress, static_cast<std::uint64_t>(page - 1), static_cast<std::uint64_t>(count));
+            if (page > 1) Printer.newPage();
+            PaintLayoutPage(painter, target, layout, page);
+        }
+    } catch (...) {
+        DiscardJob(Printer, painter);
+        throw;
     }
     return painter.end();
 }
@@ -240,10 +289,15 @@ bool TGridPrinter::Print(const std::optional<TGridRect>& Cells, QWidget* Parent)
     printer.setPageOrientation(FSettings.Orientation == kPrintOrientationPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
     const TPrinterSetup& setup = PrinterSetupHook();
     if (!(setup ? setup(printer, Parent) : DefaultPrinterSetup(printer, Parent))) return false;
-    return PrintPages(printer, Cells);
+    const std::unique_ptr<IProgress> progress = ProgressService().Begin("Printing...");
+    try {
+        return PrintPages(printer, Cells, progress.get());
+    } catch (const EOperationCancelled&) {
+        return false;
+    }
 }
 
-std::int32_t TGridPrinter::PrintPageCount() const { return static_cast<std::int32_t>(Pages(FPreviewCells).size()); }
+std::int32_t TGridPrinter::PrintPageCount() const { return static_cast<std::int32_t>(Layout(FPreviewCells).Pages.size()); }
 
 void TGridPrinter::PrintAll()
 {
@@ -263,6 +317,10 @@ bool PrintGrid(TGridData& GridData, TGridPrintSettings& Settings, QWidget* Paren
     const TGridRect selection = GridData.GridSelection();
     std::optional<TGridRect> cells;
     if (selection.Right - selection.Left >= 2 && selection.Bottom > selection.Top) cells = selection;
+    // Unlike the preview, the command shows no pages first, so a long print
+    // asks before the printer dialog, whether it prints the grid or cells.
+    Settings.PageCount = static_cast<std::int32_t>(printer.Pages(cells).size());
+    if (!ConfirmPrintPages(Prompts(), Settings.PageCount)) return false;
     return printer.Print(cells, Parent);
 }
 

@@ -5,6 +5,7 @@
 // across.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,10 @@
 
 class QPainter;
 class QPrinter;
+
+namespace kelvix {
+class IProgress;
+}
 
 namespace kelvix::ui {
 
@@ -29,6 +34,9 @@ public:
     // WallSize: the size of the data window's grid, which the preview's
     // page area starts with.
     TGridPrinter(kelvix::TGridData& GridData, TGridPrintSettings& Settings, QSize WallSize = QSize(800, 600));
+    ~TGridPrinter() override;
+    TGridPrinter(const TGridPrinter&) = delete;
+    TGridPrinter& operator=(const TGridPrinter&) = delete;
 
     // The pages of the whole grid (no cells) or of a rectangle of cells.
     std::vector<TGridPage> Pages(const std::optional<kelvix::TGridRect>& Cells) const;
@@ -36,9 +44,13 @@ public:
     QSizeF PageSize() const;
     // Paints page Page (1-based) scaled into Target, keeping its proportions.
     void PaintPage(QPainter& Painter, const QRectF& Target, const std::optional<kelvix::TGridRect>& Cells, std::int32_t Page) const;
-    // Prints every page on the printer (no set-up); false when it could not start.
-    bool PrintPages(QPrinter& Printer, const std::optional<kelvix::TGridRect>& Cells) const;
-    // Runs the printer set-up, then prints; false when cancelled.
+    // Prints every page on the printer (no set-up) from one layout, stepping
+    // Progress before each page; false when it could not start. A cancel
+    // aborts the job, removes a partly written output file and throws
+    // EOperationCancelled.
+    bool PrintPages(QPrinter& Printer, const std::optional<kelvix::TGridRect>& Cells, kelvix::IProgress* Progress = nullptr) const;
+    // Runs the printer set-up, then prints with the program's progress;
+    // false when the set-up or the progress was cancelled.
     bool Print(const std::optional<kelvix::TGridRect>& Cells, QWidget* Parent) const;
 
     // What the preview shows: the cells of TPrintPreview's rule.
@@ -62,10 +74,17 @@ public:
 
     // The number of prints made (for tests).
     std::int32_t PrintCount() const { return FPrintCount; }
+    // The number of times the pages were laid out (for tests).
+    std::int32_t LayoutPasses() const { return FLayoutPasses; }
 
 private:
     struct TLayout;
+    // The pages for Cells with the current font and orientation. Kept until
+    // one of those or the grid's size changes: the preview repaints, counts
+    // and prints the same pages, and a print needs them once, not per page.
+    const TLayout& Layout(const std::optional<kelvix::TGridRect>& Cells) const;
     TLayout MakeLayout(const std::optional<kelvix::TGridRect>& Cells) const;
+    void PaintLayoutPage(QPainter& Painter, const QRectF& Target, const TLayout& PageLayout, std::int32_t Page) const;
 
     kelvix::TGridData& FGridData;
     TGridPrintSettings& FSettings;
@@ -73,6 +92,8 @@ private:
     std::optional<kelvix::TGridRect> FPreviewCells;
     QWidget* FParent = nullptr;
     std::int32_t FPrintCount = 0;
+    mutable std::unique_ptr<TLayout> FLayout;
+    mutable std::int32_t FLayoutPasses = 0;
 };
 
 }  // namespace kelvix::ui
