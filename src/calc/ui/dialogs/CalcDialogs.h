@@ -81,8 +81,9 @@ void SetDefaultGridPrintSettings(TGridPrintSettings& Settings, const kelvix::TGr
 // The data window's Print Preview command (sets the preview page to 1).
 void ShowPrintPreview(kelvix::TGridData& GridData, TGridPrintSettings& Settings, QWidget* Parent);
 // The data window's Print command: the selected rectangle when it spans at
-// least three columns and more than one row, else the whole grid. False
-// when the printer set-up was cancelled.
+// least three columns and more than one row, else the whole grid. More than
+// ten pages ask first. False when the question was declined or the printer
+// set-up or the progress cancelled.
 bool PrintGrid(kelvix::TGridData& GridData, TGridPrintSettings& Settings, QWidget* Parent);
 
 // Prepares the printer before a print (by default the print dialog); false

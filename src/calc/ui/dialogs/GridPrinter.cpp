@@ -94,8 +94,6 @@ TGridPrinter::TGridPrinter(TGridData& GridData, TGridPrintSettings& Settings, QS
     if (!FSettings.DefaultsSet) SetDefaultGridPrintSettings(FSettings, FGridData);
 }
 
-TGridPrinter::~TGridPrinter() = default;
-
 TGridRect TGridPrinter::Selection() const { return FGridData.GridSelection(); }
 
 QSizeF TGridPrinter::PageSize() const
@@ -103,7 +101,7 @@ QSizeF TGridPrinter::PageSize() const
     return FSettings.Orientation == kPrintOrientationPortrait ? QSizeF(kPageShort, kPageLong) : QSizeF(kPageLong, kPageShort);
 }
 
-const TGridPrinter::TLayout& TGridPrinter::Layout(const std::optional<TGridRect>& Cells) const
+std::shared_ptr<const TGridPrinter::TLayout> TGridPrinter::Layout(const std::optional<TGridRect>& Cells) const
 {
     const auto sameCells = [&](const std::optional<TGridRect>& a) {
         if (a.has_value() != Cells.has_value()) return false;
@@ -111,9 +109,9 @@ const TGridPrinter::TLayout& TGridPrinter::Layout(const std::optional<TGridRect>
     };
     if (!FLayout || !sameCells(FLayout->Cells) || FLayout->FontSize != FSettings.FontSize || FLayout->Orientation != FSettings.Orientation ||
         FLayout->ColCount != FGridData.ColCount() || FLayout->GridRowCount != FGridData.GridRowCount()) {
-        FLayout = std::make_unique<TLayout>(MakeLayout(Cells));
+        FLayout = std::make_shared<const TLayout>(MakeLayout(Cells));
     }
-    return *FLayout;
+    return FLayout;
 }
 
 TGridPrinter::TLayout TGridPrinter::MakeLayout(const std::optional<TGridRect>& Cells) const
@@ -187,11 +185,11 @@ TGridPrinter::TLayout TGridPrinter::MakeLayout(const std::optional<TGridRect>& C
     return layout;
 }
 
-std::vector<TGridPage> TGridPrinter::Pages(const std::optional<TGridRect>& Cells) const { return Layout(Cells).Pages; }
+std::vector<TGridPage> TGridPrinter::Pages(const std::optional<TGridRect>& Cells) const { return Layout(Cells)->Pages; }
 
 void TGridPrinter::PaintPage(QPainter& Painter, const QRectF& Target, const std::optional<TGridRect>& Cells, std::int32_t Page) const
 {
-    PaintLayoutPage(Painter, Target, Layout(Cells), Page);
+    PaintLayoutPage(Painter, Target, *Layout(Cells), Page);
 }
 
 void TGridPrinter::PaintLayoutPage(QPainter& Painter, const QRectF& Target, const TLayout& layout, std::int32_t Page) const
@@ -263,16 +261,16 @@ void TGridPrinter::PaintLayoutPage(QPainter& Painter, const QRectF& Target, cons
 bool TGridPrinter::PrintPages(QPrinter& Printer, const std::optional<TGridRect>& Cells, IProgress* Progress) const
 {
     Printer.setPageOrientation(FSettings.Orientation == kPrintOrientationPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
-    const TLayout& layout = Layout(Cells);
+    const std::shared_ptr<const TLayout> layout = Layout(Cells);
     QPainter painter;
     if (!painter.begin(&Printer)) return false;
-    const auto count = static_cast<std::int32_t>(layout.Pages.size());
+    const auto count = static_cast<std::int32_t>(layout->Pages.size());
     const QRectF target(0, 0, Printer.width(), Printer.height());
     try {
         for (std::int32_t page = 1; page <= count; ++page) {
             CheckProgress(Progress, static_cast<std::uint64_t>(page - 1), static_cast<std::uint64_t>(count));
             if (page > 1) Printer.newPage();
-            PaintLayoutPage(painter, target, layout, page);
+            PaintLayoutPage(painter, target, *layout, page);
         }
     } catch (...) {
         DiscardJob(Printer, painter);
@@ -297,7 +295,7 @@ bool TGridPrinter::Print(const std::optional<TGridRect>& Cells, QWidget* Parent)
     }
 }
 
-std::int32_t TGridPrinter::PrintPageCount() const { return static_cast<std::int32_t>(Layout(FPreviewCells).Pages.size()); }
+std::int32_t TGridPrinter::PrintPageCount() const { return static_cast<std::int32_t>(Layout(FPreviewCells)->Pages.size()); }
 
 void TGridPrinter::PrintAll()
 {

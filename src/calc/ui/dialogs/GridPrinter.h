@@ -34,9 +34,6 @@ public:
     // WallSize: the size of the data window's grid, which the preview's
     // page area starts with.
     TGridPrinter(kelvix::TGridData& GridData, TGridPrintSettings& Settings, QSize WallSize = QSize(800, 600));
-    ~TGridPrinter() override;
-    TGridPrinter(const TGridPrinter&) = delete;
-    TGridPrinter& operator=(const TGridPrinter&) = delete;
 
     // The pages of the whole grid (no cells) or of a rectangle of cells.
     std::vector<TGridPage> Pages(const std::optional<kelvix::TGridRect>& Cells) const;
@@ -45,9 +42,9 @@ public:
     // Paints page Page (1-based) scaled into Target, keeping its proportions.
     void PaintPage(QPainter& Painter, const QRectF& Target, const std::optional<kelvix::TGridRect>& Cells, std::int32_t Page) const;
     // Prints every page on the printer (no set-up) from one layout, stepping
-    // Progress before each page; false when it could not start. A cancel
-    // aborts the job, removes a partly written output file and throws
-    // EOperationCancelled.
+    // Progress before each page; false when it could not start. A cancel (or
+    // any failure part way) aborts the job, removes a partly written output
+    // file and passes the exception on: EOperationCancelled for a cancel.
     bool PrintPages(QPrinter& Printer, const std::optional<kelvix::TGridRect>& Cells, kelvix::IProgress* Progress = nullptr) const;
     // Runs the printer set-up, then prints with the program's progress;
     // false when the set-up or the progress was cancelled.
@@ -82,7 +79,8 @@ private:
     // The pages for Cells with the current font and orientation. Kept until
     // one of those or the grid's size changes: the preview repaints, counts
     // and prints the same pages, and a print needs them once, not per page.
-    const TLayout& Layout(const std::optional<kelvix::TGridRect>& Cells) const;
+    // Shared, so that a print keeps its pages while the preview repaints.
+    std::shared_ptr<const TLayout> Layout(const std::optional<kelvix::TGridRect>& Cells) const;
     TLayout MakeLayout(const std::optional<kelvix::TGridRect>& Cells) const;
     void PaintLayoutPage(QPainter& Painter, const QRectF& Target, const TLayout& PageLayout, std::int32_t Page) const;
 
@@ -92,7 +90,7 @@ private:
     std::optional<kelvix::TGridRect> FPreviewCells;
     QWidget* FParent = nullptr;
     std::int32_t FPrintCount = 0;
-    mutable std::unique_ptr<TLayout> FLayout;
+    mutable std::shared_ptr<const TLayout> FLayout;
     mutable std::int32_t FLayoutPasses = 0;
 };
 
