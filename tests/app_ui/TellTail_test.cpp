@@ -21,10 +21,12 @@ namespace {
 // Runs and reads one probe process.
 class TProbe {
 public:
-    TProbe(const QString& Name, const QStringList& Parameters, const QString& WorkingDir = {}, const QString& HandOvers = "1")
+    TProbe(const QString& Name, const QStringList& Parameters, const QString& WorkingDir = {}, const QString& HandOvers = "1",
+           const QStringList& Environment = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KELVIX_PROBE_HANDOVERS", HandOvers);
+        for (const QString& pair : Environment) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
         FProcess.setProcessEnvironment(env);
         if (!WorkingDir.isEmpty()) FProcess.setWorkingDirectory(WorkingDir);
         FProcess.start(KELVIX_TELLTAIL_PROBE, QStringList{Name} + Parameters);
@@ -195,6 +197,81 @@ TEST_F(TellTailTest, ARunningProgramThatCannotBeReachedLeavesTheNewOneAlone)
     EXPECT_TRUE(next.Execute({"x.ktd"}, "/"));
     EXPECT_TRUE(next.InMainInstance());
     EXPECT_EQ(next.GetErrorCode(), TTellTail::ecNotReached);
+}
+
+// A program that is closing its documents no longer reads its channel; a
+// start meanwhile must not count its file as handed over.
+TEST_F(TellTailTest, AStartThatGetsNoAnswerRunsItselfInsteadOfReportingSuccess)
+{
+    TProbe closing(FName, {}, {}, "1", {"KELVIX_PROBE_LINGER=6000"});
+    ASSERT_TRUE(closing.Started());
+    ASSERT_EQ(closing.Line(), "MAIN error=0");
+
+    TProbe second(FName, {"late.ktd"}, {}, "0", {"KELVIX_PROBE_ACK_TIMEOUT=300"});
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.Line(), QString("MAIN error=%1").arg(TTellTail::ecNoAnswer));
+}
+
+TEST_F(TellTailTest, AProgramThatStoppedListeningLeavesLaterStartsToThemselves)
+{
+    TProbe stopped(FName, {}, {}, "0", {"KELVIX_PROBE_STOP=1"});
+    ASSERT_TRUE(stopped.Started());
+    ASSERT_EQ(stopped.Line(), "MAIN error=0");
+    ASSERT_EQ(stopped.Line(), "STOPPED");
+
+    TProbe second(FName, {"after stop.ktd"}, {}, "0");
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.Line(), QString("MAIN error=%1").arg(TTellTail::ecNotReached));
+    EXPECT_EQ(stopped.Line(500), "");  // nothing reached the stopped one
+}
+
+// Runs a second start on a thread while this thread's event loop serves
+// the running one; true when the second start handed its tail over.
+bool HandOverBeside(const QString& Name, std::vector<std::string> Parameters, std::atomic<bool>& Done)
+{
+    bool handedOver = false;
+    std::thread t([&] {
+        TTellTail second(Name);
+        second.FRestoreMainInstance = false;
+        handedOver = !second.Execute(Parameters, "/");
+        Done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    t.join();
+    return handedOver;
+}
+
+TEST_F(TellTailTest, TheAnswerComesOnlyOnceTheFilesAreQueuedAndListeningCanResume)
+{
+    TTellTail main(FName);
+    ASSERT_TRUE(main.Execute({}, "/"));
+    std::atomic<bool> done{false};
+    bool endedBeforeQueued = false;
+    std::vector<std::string> queued;
+    main.OnHandOver = [&](bool) {
+        endedBeforeQueued = endedBeforeQueued || done;
+        while (main.CopyData()) queued.push_back(main.GetCommandTail());
+    };
+    EXPECT_TRUE(HandOverBeside(FName, {"a.ktd"}, done));
+    EXPECT_FALSE(endedBeforeQueued);
+    EXPECT_EQ(queued, std::vector<std::string>{"a.ktd"});
+
+    // A close that was cancelled listens again.
+    main.StopListening();
+    EXPECT_FALSE(main.Listening());
+    done = false;
+    EXPECT_FALSE(HandOverBeside(FName, {"b.ktd"}, done));
+    ASSERT_TRUE(main.Listen());
+    done = false;
+    EXPECT_TRUE(HandOverBeside(FName, {"c.ktd"}, done));
+    EXPECT_EQ(queued, (std::vector<std::string>{"a.ktd", "c.ktd"}));
+
+    TTellTail notMain(FName);
+    notMain.FEnabled = false;
+    ASSERT_TRUE(notMain.Execute({}, "/"));
+    EXPECT_FALSE(notMain.Listen());  // only the holder of the lock listens
 }
 
 }  // namespace

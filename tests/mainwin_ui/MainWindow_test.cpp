@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "app/settings/AppFolders.h"
 #include "app/ui/TellTail.h"
@@ -507,10 +509,19 @@ TEST_F(MainWindowTest, FilesHandedOverByASecondStartAreOpened)
     ASSERT_TRUE(running.Execute({}, Dir.path().toStdString()));
     Form->SetTellTail(&running);
 
-    // The second start names the file relative to its own folder.
-    TTellTail second(name);
-    second.FRestoreMainInstance = false;
-    EXPECT_FALSE(second.Execute({"second start.ksd"}, Dir.filePath("with blank").toStdString()));
+    // The second start names the file relative to its own folder. It waits
+    // for the running program's answer, so it runs beside this event loop.
+    std::atomic<bool> done{false};
+    bool handedOver = false;
+    std::thread start([&] {
+        TTellTail second(name);
+        second.FRestoreMainInstance = false;
+        handedOver = !second.Execute({"second start.ksd"}, Dir.filePath("with blank").toStdString());
+        done = true;
+    });
+    for (int i = 0; i < 1000 && !done; ++i) QTest::qWait(20);
+    start.join();
+    EXPECT_TRUE(handedOver);
     for (int i = 0; i < 50 && Connections().DataCount() == 0; ++i) QTest::qWait(20);
     EXPECT_EQ(Connections().DataCount(), 1);
     EXPECT_EQ(Settings->GetDataFile(1), std::filesystem::weakly_canonical(ksd).string());

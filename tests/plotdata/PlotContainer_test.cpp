@@ -195,5 +195,34 @@ TEST_F(PlotContainerTest, SavingAndOpeningThroughTheDocumentSet)
     EXPECT_EQ(opened.PlotEx().FColSeriesList.Count(), 2);
 }
 
+TEST_F(PlotContainerTest, TemplateSavedFromSaveAsDoesNotSaveOrRenameThePlot)
+{
+    auto& container = dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Sensor, ""));
+    container.AddYSeries(Col(Doc(), "F3"), TVertAxis::aLeftAxis);
+    Prompts.QueueSaveFile(Path("first"));
+    ASSERT_TRUE(container.SaveWithDialog());
+    container.AddYSeries(Col(Doc(), "D3"), TVertAxis::aRightAxis);
+    ASSERT_TRUE(container.IsModified());
+
+    // Save As with the template type writes the template and nothing else.
+    Prompts.QueueSaveFile(Path("look"), 2);
+    EXPECT_FALSE(container.SaveWithDialog());
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("look.kpt")));
+    EXPECT_EQ(container.PlotEx().FPlotTemplate, Path("look.kpt"));
+    EXPECT_EQ(container.FileName(), Path("first.ktp"));
+    EXPECT_EQ(container.Caption(), "first");
+    EXPECT_TRUE(container.IsModified());
+
+    // Closing with Yes and a template chosen in the dialog keeps the unsaved
+    // plot open instead of dropping its changes.
+    std::filesystem::remove(Path("first.ktp"));
+    Prompts.QueueAnswer(TModalResult::Yes);
+    Prompts.QueueSaveFile(Path("look2"), 2);
+    EXPECT_FALSE(Connections.ClosePlotEx(&container, true));
+    EXPECT_EQ(Connections.PlotExCount(), 1);
+    EXPECT_TRUE(container.IsModified());
+    EXPECT_EQ(container.Caption(), "first");
+}
+
 }  // namespace
 }  // namespace kelvix::testing

@@ -285,7 +285,7 @@ struct TPlotDataBytes {
 // Plot data of the version: one document (Time, F3 of 3 rows), crop off,
 // both kinds enabled, style average, what the version adds, one curve F3
 // against Time with an appearance record holding only its title.
-TBytes PlotDataBytes(std::uint16_t version, const TPlotDataBytes& ids, std::int32_t style = 2)
+TBytes PlotDataBytes(std::uint16_t version, const TPlotDataBytes& ids, std::int32_t style = 2, std::int32_t copyFormat = 4)
 {
     TBytes b;
     b.Block(3211, version).I32(1);
@@ -295,7 +295,7 @@ TBytes PlotDataBytes(std::uint16_t version, const TPlotDataBytes& ids, std::int3
     b.U8(1).U8(1).I32(style);
     if (version >= 1) b.U8(1);
     if (version >= 2) b.U8(0);
-    if (version >= 3) b.I32(4);
+    if (version >= 3) b.I32(copyFormat);
     b.I32(1);
     b.I32(5).Block(31234, 1).I32(1).Ansi("Title").U8(3).Wide("F3 curve").I32(1);
     b.Block(3212, 0).F64(ids.TimeID.Time).I32(ids.TimeID.Index).F64(ids.FID.Time).I32(ids.FID.Index);
@@ -419,6 +419,25 @@ TEST_F(PlotFileTest, DamagedPlotFilesRaiseTheStreamErrors)
     EXPECT_THROW_TEXT(model.LoadPlotTemplateEx(Path("id.kpt")), Exception, "\"" + Path("id.kpt") + "\" does not have the proper FileID");
 }
 
+TEST_F(PlotFileTest, StoredCopyFormatOutOfRangeFallsBackToTheDefault)
+{
+    const struct {
+        std::int32_t Stored;
+        std::int32_t Used;
+    } cases[] = {{0, 0}, {4, 4}, {5, 0}, {-1, 0}, {0x7FFFFFFF, 0}, {-0x7FFFFFFF - 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TBytes bytes = PlotDataBytes(3, {}, 2, c.Stored);
+        TMemoryStream stream = bytes.Stream();
+        TChart chart;
+        TPlotExModel model(chart);
+        model.FCopyPlotStyle = 2;
+        model.ReadPlotDataFromStream(stream);
+        EXPECT_EQ(model.FCopyPlotStyle, c.Used);
+        EXPECT_EQ(model.FColSeriesList.Count(), 1);  // the rest of the plot is read as usual
+    }
+}
+
 TEST_F(PlotFileTest, SaveDialogsChooseThePlotOrTheTemplate)
 {
     TPlotExModel model(Chart);
@@ -438,9 +457,16 @@ TEST_F(PlotFileTest, SaveDialogsChooseThePlotOrTheTemplate)
     EXPECT_EQ(GetPlotFileVersion(Path("typed.ktp")), 2);
 
     Prompts.QueueSaveFile(Path("typed"), 2);
-    EXPECT_TRUE(model.AskToSaveAs(Prompts));
+    model.FModified = true;
+    EXPECT_EQ(model.SaveAsWithDialog(Prompts), TSavedAs::Template);
     EXPECT_EQ(model.FPlotTemplate, Path("typed.kpt"));
     EXPECT_EQ(model.FFileName, Path("typed.ktp"));
+    EXPECT_TRUE(model.FModified);
+    Prompts.QueueSaveFile(Path("again"), 1);
+    EXPECT_EQ(model.SaveAsWithDialog(Prompts), TSavedAs::Plot);
+    EXPECT_EQ(model.FFileName, Path("again.ktp"));
+    Prompts.QueueDialogCancel();
+    EXPECT_EQ(model.SaveAsWithDialog(Prompts), TSavedAs::Nothing);
 
     model.FModified = true;
     Prompts.QueueSaveFile(Path("only"), 1);

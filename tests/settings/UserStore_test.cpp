@@ -173,6 +173,85 @@ TEST(UserStoreFile, AFileCutAtAnyByteReadsAsDefaultsForWhatIsMissing)
     }
 }
 
+// A dialog writes a hundred values through a key view of the store (the
+// file manager's table): one replacement of the file, not one per value.
+TEST(UserStoreFile, ADialogsGroupOfWritesThroughAKeyReplacesTheFileOnce)
+{
+    TTempDir dir;
+    TFileUserStore store(dir / "s.conf");
+    const std::string transcriber = "Software\\Kardal\\Kelvix\\KsdTranscriber";
+    {
+        TUserStoreKey key(store, transcriber);
+        TUserStoreUpdate dialog(key);
+        for (int row = 0; row < 14; ++row) {
+            const std::string section = "0\\Row" + std::to_string(row);
+            TUserStoreUpdate nested(key);  // a helper that groups its own writes
+            key.WriteBool(section, "Delete", row % 2 == 0);
+            key.WriteString(section, "NewName", "F" + std::to_string(row));
+            key.WriteString(section, "Scale", "1");
+            key.WriteString(section, "Width", "110");
+            key.WriteString(section, "Format", "General");
+            key.WriteString(section, "Digits", "9");
+            key.WriteFloat(section, "Offset", row * 0.5);
+        }
+        key.WriteFloat("0", "ResFreq", 4.95e6);
+        key.WriteInteger("0", "NewColCount", 7);
+        EXPECT_EQ(store.FileWrites(), 0);
+        EXPECT_EQ(key.ReadString("0\\Row3", "NewName", ""), "F3");  // reads see the pending values
+    }
+    EXPECT_EQ(store.FileWrites(), 1);
+    TFileUserStore reread(dir / "s.conf");
+    const TUserStoreKey key(reread, transcriber);
+    for (int row = 0; row < 14; ++row) {
+        const std::string section = "0\\Row" + std::to_string(row);
+        EXPECT_EQ(key.ReadBool(section, "Delete", row % 2 != 0), row % 2 == 0) << row;
+        EXPECT_EQ(key.ReadString(section, "NewName", ""), "F" + std::to_string(row));
+        EXPECT_EQ(key.ReadFloat(section, "Offset", -1), row * 0.5);
+    }
+    EXPECT_EQ(key.ReadFloat("0", "ResFreq", 0), 4.95e6);
+    EXPECT_EQ(key.ReadInteger("0", "NewColCount", 0), 7);
+
+    // Outside a group every value is a write of its own; a store that is
+    // not the per-user one is left to write as it does.
+    store.WriteInteger(kKey, "A", 1);
+    store.WriteInteger(kKey, "B", 2);
+    EXPECT_EQ(store.FileWrites(), 3);
+    TMemoryUserStore memory;
+    {
+        TUserStoreUpdate none(static_cast<ISectionedStore&>(memory));
+        memory.WriteInteger(kKey, "A", 1);
+    }
+    EXPECT_EQ(memory.ReadInteger(kKey, "A", 0), 1);
+}
+
+TEST(UserStoreFile, AGroupThatCannotBeWrittenLeavesTheOldFileAndTriesAgain)
+{
+    TTempDir dir;
+    const std::string file = dir / "s.conf";
+    TFileUserStore store(file);
+    store.WriteInteger(kKey, "Old", 1);
+    const std::string before = testing::ReadWholeFile(file);
+    // The lock cannot be taken (even by root) while a folder stands in its place.
+    std::filesystem::remove(file + ".lock");
+    std::filesystem::create_directory(file + ".lock");
+    {
+        TUserStoreUpdate update(store);
+        for (int i = 0; i < 20; ++i) store.WriteInteger(kKey, "New" + std::to_string(i), i);
+    }
+    EXPECT_TRUE(store.Failed());
+    EXPECT_EQ(testing::ReadWholeFile(file), before);
+    EXPECT_EQ(TFileUserStore(file).ReadInteger(kKey, "Old", 0), 1);
+    EXPECT_EQ(store.ReadInteger(kKey, "New19", 0), 19);  // kept for the next write
+
+    std::filesystem::remove(file + ".lock");
+    store.WriteInteger(kKey, "Later", 2);
+    EXPECT_FALSE(store.Failed());
+    const TFileUserStore reread(file);
+    EXPECT_EQ(reread.ReadInteger(kKey, "Old", 0), 1);
+    EXPECT_EQ(reread.ReadInteger(kKey, "New19", 0), 19);
+    EXPECT_EQ(reread.ReadInteger(kKey, "Later", 0), 2);
+}
+
 TEST(UserStoreFile, WritersMergeWithWhatIsOnDisk)
 {
     TTempDir dir;

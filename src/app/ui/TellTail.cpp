@@ -21,7 +21,9 @@ constexpr quint32 kMagic = 0x4B585454;  // "KXTT"
 constexpr quint8 kVersion = 1;
 // A hand-over is two short texts; anything this large is not one of ours.
 constexpr qint64 kMaxMessage = 1 << 20;
-constexpr int kAckTimeOut = 5000;
+// The running program's answer once the tail is in its queue.
+constexpr char kAnswer[] = "OK";
+constexpr qint64 kAnswerSize = 2;
 
 QString RuntimeFolder()
 {
@@ -82,6 +84,20 @@ bool TTellTail::Execute(const std::vector<std::string>& Parameters, const std::s
 
 bool TTellTail::ClaimOrJoin(const std::vector<std::string>& Parameters, const std::string& WorkingDir)
 {
+    if (TryClaim()) return true;
+    if (FErrorCode == ecLockFailed) return true;
+    if (HandOver(Parameters, WorkingDir)) return false;
+    // Nobody took the files: this start opens them itself, as the single
+    // instance when the other program has ended meanwhile. The code tells
+    // why it runs on its own.
+    const int reason = FErrorCode;
+    TryClaim();
+    FErrorCode = reason;
+    return true;
+}
+
+bool TTellTail::TryClaim()
+{
     FLock = std::make_unique<QLockFile>(LockPath());
     // Only a live holder counts: the lock of a crashed program is stale at once.
     FLock->setStaleLockTime(0);
@@ -91,11 +107,8 @@ bool TTellTail::ClaimOrJoin(const std::vector<std::string>& Parameters, const st
     }
     const QLockFile::LockError error = FLock->error();
     FLock.reset();
-    if (error != QLockFile::LockFailedError) {
-        FErrorCode = ecLockFailed;
-        return true;
-    }
-    return !HandOver(Parameters, WorkingDir);
+    if (error != QLockFile::LockFailedError) FErrorCode = ecLockFailed;
+    return false;
 }
 
 void TTellTail::StartListening()
@@ -112,6 +125,24 @@ void TTellTail::StartListening()
     QObject::connect(FServer.get(), &QLocalServer::newConnection, FServer.get(), [this] { AcceptConnections(); });
 }
 
+void TTellTail::StopListening()
+{
+    if (!FServer) return;
+    FServer->close();
+    // Accepted connections are the server's children: they go unanswered,
+    // so their senders open the files themselves.
+    FServer.reset();
+    QLocalServer::removeServer(SocketPath());
+}
+
+bool TTellTail::Listen()
+{
+    if (FServer) return true;
+    if (!FMainInstance || !FLock || !FLock->isLocked()) return false;
+    StartListening();
+    return FServer != nullptr;
+}
+
 void TTellTail::AcceptConnections()
 {
     while (QLocalSocket* socket = FServer->nextPendingConnection()) {
@@ -126,10 +157,11 @@ void TTellTail::AcceptConnections()
                 return;
             }
             FReceived.push_back(THandOver{tail.toStdString(), dir.toStdString()});
-            socket->write("OK");
+            if (OnHandOver) OnHandOver(restore);
+            // Only now is the second start free to end: the files are queued here.
+            socket->write(kAnswer, kAnswerSize);
             socket->flush();
             socket->disconnectFromServer();
-            if (OnHandOver) OnHandOver(restore);
         };
         QObject::connect(socket, &QLocalSocket::readyRead, socket, receive);
         // Data may have arrived before we were connected to readyRead.
@@ -160,14 +192,28 @@ bool TTellTail::HandOver(const std::vector<std::string>& Parameters, const std::
     }
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(kAckTimeOut)) {
+        if (!socket.waitForBytesWritten(std::max(FAckTimeOut, 1))) {
             FErrorCode = ecHandOverFailed;
             return false;
         }
     }
-    // The tail is with the running program once written; waiting for its
-    // answer only keeps this process until it has been read.
-    socket.waitForReadyRead(kAckTimeOut);
+    // Handed over only when the running program says it took the tail: one
+    // that no longer reads its channel (it is ending) must not swallow it.
+    const QDeadlineTimer answerDeadline(std::max(FAckTimeOut, 1));
+    while (socket.bytesAvailable() < kAnswerSize) {
+        if (answerDeadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState ||
+            !socket.waitForReadyRead(std::max(1, static_cast<int>(answerDeadline.remainingTime())))) {
+            if (socket.bytesAvailable() >= kAnswerSize) break;
+            FErrorCode = ecNoAnswer;
+            socket.abort();
+            return false;
+        }
+    }
+    if (socket.read(kAnswerSize) != QByteArray(kAnswer, kAnswerSize)) {
+        FErrorCode = ecNoAnswer;
+        socket.abort();
+        return false;
+    }
     socket.disconnectFromServer();
     return true;
 }

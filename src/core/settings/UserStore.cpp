@@ -579,6 +579,7 @@ void TFileUserStore::Flush()
         if (!WriteAll(temp.Get(), text) || ::fsync(temp.Get()) != 0 || !temp.Close()) throw std::runtime_error("write failed");
         if (::rename(tempName.c_str(), FFileName.c_str()) != 0) throw std::runtime_error("rename failed");
         tempName.clear();
+        ++FFileWrites;
         FIdentity = CurrentIdentity();
         FKeys = std::move(keys);
         FPending.clear();
@@ -698,6 +699,14 @@ void TFileUserStore::DeleteValue(const std::string& section, const std::string& 
 void TFileUserStore::CreateSection(const std::string& section)
 {
     Change(TOp{TOp::TKind::Create, NormalizeKeyPath(section), {}, {}});
+}
+
+TUserStoreUpdate::TUserStoreUpdate(ISectionedStore& Store)
+{
+    ISectionedStore* store = &Store;
+    while (const auto* key = dynamic_cast<const TUserStoreKey*>(store)) store = &key->Store();
+    FStore = dynamic_cast<IUserStore*>(store);
+    if (FStore) FStore->BeginUpdate();
 }
 
 void TFileUserStore::BeginUpdate()

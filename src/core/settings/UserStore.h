@@ -36,15 +36,23 @@ public:
     virtual void EndUpdate() = 0;
 };
 
+// Groups the writes made while it lives into one update of the store file.
+// Groups nest; the outermost one writes. Given any sectioned store, it
+// groups the per-user store behind it (the store itself or a key view of
+// it); other stores write as they always do.
 class TUserStoreUpdate {
 public:
-    explicit TUserStoreUpdate(IUserStore& Store) : FStore(Store) { FStore.BeginUpdate(); }
-    ~TUserStoreUpdate() { FStore.EndUpdate(); }
+    explicit TUserStoreUpdate(IUserStore& Store) : FStore(&Store) { FStore->BeginUpdate(); }
+    explicit TUserStoreUpdate(ISectionedStore& Store);
+    ~TUserStoreUpdate()
+    {
+        if (FStore) FStore->EndUpdate();
+    }
     TUserStoreUpdate(const TUserStoreUpdate&) = delete;
     TUserStoreUpdate& operator=(const TUserStoreUpdate&) = delete;
 
 private:
-    IUserStore& FStore;
+    IUserStore* FStore = nullptr;
 };
 
 // "$XDG_CONFIG_HOME", else "$HOME/.config"; no trailing separator.
@@ -112,6 +120,8 @@ public:
     // The last write did not reach the disk (it is kept and tried again
     // with the next one; reads see it meanwhile).
     bool Failed() const { return FFailed; }
+    // How often this store has replaced its file.
+    std::int64_t FileWrites() const { return FFileWrites; }
 
     // The file text for the given content; exposed for tests of the layout.
     struct TLess {
@@ -151,6 +161,7 @@ private:
     std::vector<TOp> FPending;
     int FUpdateDepth = 0;
     bool FFailed = false;
+    std::int64_t FFileWrites = 0;
 };
 
 }  // namespace kelvix
@@ -179,6 +190,8 @@ public:
     std::vector<std::string> ReadSectionValueNames(const std::string& section) const override;
     void EraseSection(const std::string& section) override;
     void DeleteValue(const std::string& section, const std::string& name) override;
+
+    ISectionedStore& Store() const { return FStore; }
 
 private:
     std::string Key(const std::string& section) const { return JoinKeyPath(FPath, section); }

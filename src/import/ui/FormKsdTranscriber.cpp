@@ -346,6 +346,8 @@ bool ExecKsdTranscriberDialog(TKsdTranscriber& Transcriber, QWidget* Parent)
 
 bool ExecKsdTranscriberDialog(TGridData& Data, ISectionedStore& Store, QWidget* Parent)
 {
+    // The table is a hundred values: the store file is written once, when the window closes.
+    TUserStoreUpdate update(Store);
     TKsdTranscriber transcriber(Data, Store);
     return ExecKsdTranscriberDialog(transcriber, Parent);
 }

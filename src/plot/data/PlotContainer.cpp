@@ -63,7 +63,9 @@ bool TPlotContainer::Save()
 
 bool TPlotContainer::SaveWithDialog()
 {
-    if (!FPlotEx->AskToSaveAs(Prompts())) return false;
+    // A template written from this dialog leaves the plot as it was: not
+    // saved, so a close that asked for the save must not go on.
+    if (FPlotEx->SaveAsWithDialog(Prompts()) != TSavedAs::Plot) return false;
     FFileName = FPlotEx->FFileName;
     FCaption = ExtractNameOnly(FFileName);
     if (FForm) FOwner.Host().SetCaption(*FForm, FCaption);

@@ -51,6 +51,8 @@ public:
     TPlotExModel& PlotEx() const { return *FPlotEx; }
     TChart& Chart() const { return *FChart; }
     const std::string& FileName() const { return FFileName; }
+    // True when the plot was saved; a template written from the same dialog
+    // leaves the plot, its name and its modified mark as they were.
     bool SaveWithDialog();
     bool SaveTemplateWithDialog();
     // The template file when it exists, else the one chosen in a dialog.

@@ -328,7 +328,11 @@ void TPlotExModel::ReadPlotDataFromStream(TStream& AStream)
     std::int32_t copyFormat = FCopyPlotStyle;
     if (version >= 1) timeFormat = ReadBoolean(AStream);
     if (version >= 2) autoSort = ReadBoolean(AStream);
-    if (version >= 3) copyFormat = ReadInteger(AStream);
+    if (version >= 3) {
+        copyFormat = ReadInteger(AStream);
+        // The format picks a copy command; one this program does not have is not used.
+        if (copyFormat < 0 || copyFormat > kMaxCopyPlotStyle) copyFormat = kDefaultCopyPlotStyle;
+    }
 
     const std::int32_t count = ReadInteger(AStream);
     if (count < 0) throw EReadError("Stream read error: negative curve count " + std::to_string(count));
@@ -425,7 +429,7 @@ void TPlotExModel::LoadPlotTemplateEx(const std::string& AFileName)
     FModified = true;
 }
 
-bool TPlotExModel::AskToSaveAs(IPromptService& Dialogs)
+TSavedAs TPlotExModel::SaveAsWithDialog(IPromptService& Dialogs)
 {
     TFileDialogOptions options;
     options.Filter = kPlotAndTemplateFilter;
@@ -435,13 +439,13 @@ bool TPlotExModel::AskToSaveAs(IPromptService& Dialogs)
     options.FileName = FFileName;
     options.OverwritePrompt = true;
     TFileDialogResult result;
-    if (!Dialogs.SaveFileDialog(options, result) || result.FileNames.empty()) return false;
+    if (!Dialogs.SaveFileDialog(options, result) || result.FileNames.empty()) return TSavedAs::Nothing;
     if (result.FilterIndex == 2) {
         SavePlotTemplateEx(WithExtension(result.FileNames.front(), "kpt"));
-    } else {
-        SaveToFile(WithExtension(result.FileNames.front(), "ktp"));
+        return TSavedAs::Template;
     }
-    return true;
+    SaveToFile(WithExtension(result.FileNames.front(), "ktp"));
+    return TSavedAs::Plot;
 }
 
 bool TPlotExModel::AskToSavePlotTemplate(IPromptService& Dialogs)

@@ -69,7 +69,11 @@ struct TPlotWindowRect {
 
 // Copy formats of the plot: bitmap, JPEG, metafile, enhanced metafile,
 // export dialog.
+inline constexpr std::int32_t kDefaultCopyPlotStyle = 0;
 inline constexpr std::int32_t kMaxCopyPlotStyle = 4;
+
+// What the plot's Save As dialog wrote.
+enum class TSavedAs { Nothing, Plot, Template };
 
 class TPlotExModel {
 public:
@@ -113,7 +117,10 @@ public:
     void SavePlotTemplateEx(const std::string& AFileName);
     void LoadPlotTemplateEx(const std::string& AFileName);
     // The save dialogs; true when something was saved.
-    bool AskToSaveAs(IPromptService& Dialogs);
+    bool AskToSaveAs(IPromptService& Dialogs) { return SaveAsWithDialog(Dialogs) != TSavedAs::Nothing; }
+    // The plot-or-template dialog of AskToSaveAs, telling which was written:
+    // only a plot save names the plot and clears its modified mark.
+    TSavedAs SaveAsWithDialog(IPromptService& Dialogs);
     bool AskToSavePlotTemplate(IPromptService& Dialogs);
 
     void WriteAllPropertiesToStream(TStream& AStream);
@@ -143,7 +150,7 @@ public:
     TSameXPixDrawingStyle FSameXPixDrawingStyle = TSameXPixDrawingStyle::sxpdAverage;
     bool FUseTimeFormatForXAxis = false;
     bool FAutoSortSeriesOrder = true;
-    std::int32_t FCopyPlotStyle = 0;
+    std::int32_t FCopyPlotStyle = kDefaultCopyPlotStyle;
     TChartAppearance FChartAppearance;
     TMarkedRowsSeries FMarkedRowsSeries;
     bool FHideMarkedRows = false;  // "Hide Marked Rows" checked

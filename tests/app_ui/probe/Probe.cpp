@@ -7,9 +7,16 @@
 // then per hand-over "RESTORE <0|1>", "TAIL <tail>", "DIR <dir>" and one
 // "PARAM <p>" per parameter of the tail. It ends after
 // $KELVIX_PROBE_HANDOVERS hand-overs (1 when unset, never when 0).
+// $KELVIX_PROBE_ACK_TIMEOUT: ms a later start waits for the answer.
+// $KELVIX_PROBE_LINGER=<ms>: the main instance does not run its event loop
+// but stays that long with its channel open, as a program that is closing
+// its documents would, then ends.
+// $KELVIX_PROBE_STOP=1: the main instance stops listening ("STOPPED") and
+// runs on without taking hand-overs.
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -35,11 +42,20 @@ int main(int argc, char** argv)
     if (argc < 2) return 2;
     std::vector<std::string> parameters(argv + 2, argv + argc);
     kelvix::TTellTail tellTail(QString::fromLocal8Bit(argv[1]));
+    if (const char* ack = std::getenv("KELVIX_PROBE_ACK_TIMEOUT")) tellTail.FAckTimeOut = std::atoi(ack);
     if (!tellTail.Execute(parameters, QDir::currentPath().toStdString())) {
         Say("SECOND");
         return 0;
     }
     Say("MAIN error=" + std::to_string(tellTail.GetErrorCode()));
+    if (const char* linger = std::getenv("KELVIX_PROBE_LINGER")) {
+        QThread::msleep(static_cast<unsigned long>(std::atol(linger)));
+        return 0;
+    }
+    if (const char* stop = std::getenv("KELVIX_PROBE_STOP"); stop != nullptr && std::string(stop) == "1") {
+        tellTail.StopListening();
+        Say("STOPPED");
+    }
 
     const char* wanted = std::getenv("KELVIX_PROBE_HANDOVERS");
     const int expected = wanted != nullptr ? std::atoi(wanted) : 1;

@@ -513,18 +513,35 @@ void TFormMain::OpenFitDataFile()
 
 void TFormMain::OpenFilesWhenIdle(std::vector<std::string> Files)
 {
-    FIdleFiles = std::move(Files);
-    FOpenFilesWhenIdle = !FIdleFiles.empty();
-    if (FOpenFilesWhenIdle) QTimer::singleShot(0, this, &TFormMain::OpenIdleFiles);
+    FIdleFiles.insert(FIdleFiles.end(), std::make_move_iterator(Files.begin()), std::make_move_iterator(Files.end()));
+    if (!FIdleFiles.empty()) ScheduleIdleOpening(0);
+}
+
+void TFormMain::ScheduleIdleOpening(int Delay)
+{
+    if (FIdleOpeningScheduled) return;
+    FIdleOpeningScheduled = true;
+    QTimer::singleShot(Delay, this, &TFormMain::OpenIdleFiles);
 }
 
 void TFormMain::OpenIdleFiles()
 {
-    if (!FOpenFilesWhenIdle) return;
-    FOpenFilesWhenIdle = false;
-    const std::vector<std::string> files = std::move(FIdleFiles);
-    FIdleFiles.clear();
-    for (const std::string& file : files) {
+    FIdleOpeningScheduled = false;
+    if (FIdleFiles.empty()) return;
+    // Not inside a question or dialog (whose answer is about the documents
+    // as they were) nor inside another opening: look again shortly.
+    if (FOpeningIdleFiles || QApplication::activeModalWidget() != nullptr) {
+        ScheduleIdleOpening(100);
+        return;
+    }
+    FOpeningIdleFiles = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{FOpeningIdleFiles};
+    while (!FIdleFiles.empty()) {
+        const std::string file = std::move(FIdleFiles.front());
+        FIdleFiles.erase(FIdleFiles.begin());
         std::error_code ec;
         if (!file.empty() && std::filesystem::is_regular_file(file, ec)) OpenFile(file);
     }
@@ -541,7 +558,11 @@ void TFormMain::ReceiveHandOver(bool Restore)
 {
     if (FTellTail == nullptr) return;
     if (Restore) {
-        if (isMinimized()) showNormal();
+        // Back as it was before it was minimized: maximized stays maximized.
+        if (isMinimized()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+        }
         raise();
         activateWindow();
     }
@@ -556,10 +577,10 @@ void TFormMain::ReceiveHandOver(bool Restore)
             if (path.is_relative() && dir != "(unknown)") path = std::filesystem::path(dir) / path;
             std::error_code ec;
             const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
-            const std::filesystem::path use = ec ? path : full;
-            if (std::filesystem::is_regular_file(use, ec)) OpenFile(use.string());
+            FIdleFiles.push_back((ec ? path : full).string());
         }
     }
+    if (!FIdleFiles.empty()) ScheduleIdleOpening(0);
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event)
@@ -745,6 +766,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // A file handed over while the documents close would be lost: later
+    // starts open their files themselves meanwhile.
+    if (FTellTail) FTellTail->StopListening();
     TDataConnections* c = Connections();
     bool closed = true;
     try {
@@ -754,6 +778,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
         closed = false;
     }
     if (!closed) {
+        if (FTellTail) FTellTail->Listen();
         event->ignore();
         UpdateButtonsAndMenus();
         return;

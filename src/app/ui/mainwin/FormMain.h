@@ -63,9 +63,12 @@ public:
     TMainSettings* Settings() const { return FSettings; }
     TDataConnections* Connections() const;
 
-    // Files opened once the event loop runs (the command line).
+    // Files opened once the event loop runs and no modal window is up (the
+    // command line); they join the queue of files still to open.
     void OpenFilesWhenIdle(std::vector<std::string> Files);
-    // The single-instance channel: hand-overs are opened when they arrive.
+    // The single-instance channel: hand-overs join the same queue when they
+    // arrive. Closing the window stops taking them before the documents
+    // close (and takes them again when the close is refused).
     void SetTellTail(TTellTail* TellTail);
     // The start-up step after the window is up: the tool bar appears.
     void StartUp();
@@ -121,6 +124,7 @@ private:
     void Run(const std::function<void()>& Command);
     void ScheduleStateUpdate();
     void OpenIdleFiles();
+    void ScheduleIdleOpening(int Delay);
     void ReceiveHandOver(bool Restore);
     TDataConnection* ActiveConnection() const;
     TDataConnection* UndoConnection() const;
@@ -138,7 +142,8 @@ private:
     QToolBar* FToolBar = nullptr;
     std::optional<TWindowId> FFormulaWindow;
     std::vector<std::string> FIdleFiles;
-    bool FOpenFilesWhenIdle = false;
+    bool FIdleOpeningScheduled = false;
+    bool FOpeningIdleFiles = false;
     bool FStateUpdatePending = false;
     bool FStartedUp = false;
 

@@ -148,6 +148,8 @@ int RunProgram(const std::vector<std::string>& Parameters)
                 if (!pending.empty()) Prompts().ShowInformation(CrashReportNotice(pending));
             });
             exitCode = QApplication::exec();
+            // Before the documents close: a start from now on runs on its own.
+            tellTail.StopListening();
 
             UninstallCrashReporter();
             mainForm.SetTellTail(nullptr);

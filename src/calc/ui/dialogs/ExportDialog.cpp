@@ -230,6 +230,8 @@ void SetSpreadsheetOpener(TSpreadsheetOpener Opener) { OpenerHook() = std::move(
 
 bool ExecExportDialog(TGridData& GridData, const std::string& DefaultFileName, ISectionedStore& Store, QWidget* Parent)
 {
+    // The dialog's choices reach the store file in one write.
+    TUserStoreUpdate update(Store);
     TExportDataDialog logic(Store);
     logic.Initialize(GridData, DefaultFileName);
     TFormExportData dialog(logic, Parent);
