@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace kelvix::ui {
+
+// Lists for the value format and digits rows of the column properties.
+class TPropertyDelegate : public QStyledItemDelegate {
+public:
+    explicit TPropertyDelegate(QObject* parent);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
+
+}  // namespace kelvix::ui
