@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTableView>
 
 #include "calc/ui/datawin/DataGridModel.h"
 #include "calc/ui/datawin/FormData.h"
@@ -93,6 +95,20 @@ void TDataCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
+}
+
+bool TDataCellDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && object == FEditor) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            FForm.IsLastCell(FForm.DataGrid()->currentIndex())) {
+            CommitAndClose();
+            FForm.AppendRowFromTab();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void TDataCellDelegate::CommitAndClose()

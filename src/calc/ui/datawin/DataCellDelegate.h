@@ -21,6 +21,9 @@ public:
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Tab in the last cell appends a row as it does without an editor.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
     // Accepts and closes the open editor.
     void CommitAndClose();
 

@@ -33,9 +33,12 @@ QVariant TDataGridModel::data(const QModelIndex& index, int role) const
         switch (FData.GetGridRowTag(row)) {
         case TRowTag::rtMarked: return QBrush(kLime);
         case TRowTag::rtMasked: return QBrush(Qt::red);
-        default: return QBrush(QApplication::palette().color(QPalette::HighlightedText));
+        // Plain cells in the palette's own cell colours: the highlight-text
+        // colour is light on a dark palette, as the text is.
+        default: return QBrush(QApplication::palette().color(QPalette::Base));
         }
     case Qt::ForegroundRole:
+        if (FData.GetGridRowTag(row) == TRowTag::rtNone) return QBrush(QApplication::palette().color(QPalette::Text));
         return QBrush(QApplication::palette().color(QPalette::WindowText));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

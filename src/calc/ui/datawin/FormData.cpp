@@ -119,11 +119,13 @@ TFormData::TFormData(TGridData& GridData, QWidget* parent) : QWidget(parent), FG
     FasgColProperties = new QTableView(this);
     FasgColProperties->setObjectName("asgColProperties");
     FasgColProperties->setModel(FPropsModel);
-    FasgColProperties->setItemDelegate(new TPropertyDelegate(FasgColProperties));
+    FPropertyDelegate = new TPropertyDelegate(FasgColProperties);
+    FasgColProperties->setItemDelegate(FPropertyDelegate);
     FasgColProperties->horizontalHeader()->hide();
     FasgColProperties->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FasgColProperties->verticalHeader()->setDefaultSectionSize(kDataGridRowHeight);
-    FasgColProperties->verticalHeader()->setFixedWidth(kDataGridFixedColWidth);
+    FasgColProperties->verticalHeader()->setFixedWidth(FRowNumberWidth);
+    FasgColProperties->horizontalHeader()->setMaximumSectionSize(kMaxDataColumnWidth);
     FasgColProperties->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FasgColProperties->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FasgColProperties->setFixedHeight(TColPropertiesModel::rowCount_ * kDataGridRowHeight + 2 * FasgColProperties->frameWidth());
@@ -138,7 +140,8 @@ TFormData::TFormData(TGridData& GridData, QWidget* parent) : QWidget(parent), FG
     // Fixed row heights: the view never asks every row for its size.
     FasgData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FasgData->verticalHeader()->setDefaultSectionSize(kDataGridRowHeight);
-    FasgData->verticalHeader()->setFixedWidth(kDataGridFixedColWidth);
+    FasgData->verticalHeader()->setFixedWidth(FRowNumberWidth);
+    FasgData->horizontalHeader()->setMaximumSectionSize(kMaxDataColumnWidth);
     FasgData->horizontalHeader()->setFixedHeight(kDataGridRowHeight);
     FasgData->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FasgData->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -155,7 +158,10 @@ TFormData::TFormData(TGridData& GridData, QWidget* parent) : QWidget(parent), FG
     // Equal viewport widths keep the columns of both grids aligned at any scroll position.
     FasgData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(FasgData->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int Section, int, int NewSize) { FasgColProperties->setColumnWidth(Section, NewSize); });
+            [this](int Section, int, int NewSize) {
+                FasgColProperties->setColumnWidth(Section, NewSize);
+                KeepDraggedWidth(Section, NewSize);
+            });
 
     connect(FasgData->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SyncSelectionToView(); });
     connect(FasgData->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SyncSelectionToView(); });
@@ -269,7 +275,8 @@ void TFormData::CreateActions()
         {TDataCommand::ViewPlainRows, "View Plain Rows", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), true},
         {TDataCommand::ViewAllRows, "View All Rows", {}, false},
         {TDataCommand::OffsetColumns, "Offset Columns...", {}, false},
-        {TDataCommand::CreateSeries, "Create Series...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), false},
+        // Ctrl+Shift+S is the main window's Save As.
+        {TDataCommand::CreateSeries, "Create Series...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), false},
         {TDataCommand::FormulaEntry, "Formula Entry...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), false},
         {TDataCommand::KsdTranscriber, "KSD Transcriber...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), false},
         {TDataCommand::Affinity, "Affinity calculation...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), false},
@@ -278,6 +285,7 @@ void TFormData::CreateActions()
         {TDataCommand::Cut, "Cut", {}, false},
         {TDataCommand::Copy, "Copy", {}, false},
         {TDataCommand::Paste, "Paste", {}, false},
+        {TDataCommand::PrintPreview, "Print Preview...", {}, false},
     };
     for (const TItem& item : items) {
         auto* action = new QAction(QString::fromLatin1(item.Caption), this);
@@ -292,6 +300,10 @@ void TFormData::CreateActions()
         FActions[command] = action;
     }
     FActions[TDataCommand::ShowColumnProperties]->setChecked(true);
+    // The plus key of the main keyboard is "=" on some layouts and a key of
+    // its own on others; the keypad's plus works too.
+    FActions[TDataCommand::InsertRows]->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                                                      QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
 
     FMenuBar = new QMenuBar(this);
     FDataMenu = FMenuBar->addMenu("&Data");
@@ -320,6 +332,8 @@ void TFormData::CreateActions()
         for (TDataCommand c : {TDataCommand::KsdTranscriber, TDataCommand::Affinity, TDataCommand::Sauerbrey, TDataCommand::ModelingCenter}) {
             menu->addAction(FActions[c]);
         }
+        menu->addSeparator();
+        menu->addAction(FActions[TDataCommand::PrintPreview]);
     };
     fill(FDataMenu, false);
     fill(FPopupMenu, true);
@@ -342,6 +356,7 @@ void TFormData::UpdateActionStates()
     FActions[TDataCommand::Affinity]->setEnabled(static_cast<bool>(hooks.ShowAffinity));
     FActions[TDataCommand::Sauerbrey]->setEnabled(static_cast<bool>(hooks.ShowSauerbrey));
     FActions[TDataCommand::ModelingCenter]->setEnabled(static_cast<bool>(hooks.ShowModelingCenter));
+    FActions[TDataCommand::PrintPreview]->setEnabled(static_cast<bool>(hooks.ShowPrintPreview));
 }
 
 void TFormData::ShowContextMenu(const QPoint& Pos)
@@ -385,10 +400,13 @@ void TFormData::LayoutChanged()
 {
     if (FClosingForm) return;
     FSyncingSelection = true;
+    FApplyingWidths = true;
     FDataModel->Reset();
     FPropsModel->Reset();
     FSyncingSelection = false;
     ApplyColumnWidths();
+    FApplyingWidths = false;
+    UpdateRowNumberWidth();
     UpdateName();
     SyncSelectionFromView();
     if (!FCreatingForm) {
@@ -404,6 +422,12 @@ void TFormData::CloseCellEditor()
 
 QLineEdit* TFormData::CellEditor() const { return FCellDelegate->Editor(); }
 
+void TFormData::CommitEditors()
+{
+    FGridData.CloseCellEditor();
+    FPropertyDelegate->CommitAndClose();
+}
+
 void TFormData::ApplyColumnWidths()
 {
     const int defaultWidth = DataWindowHooks().DefaultColumnWidth ? DataWindowHooks().DefaultColumnWidth() : 80;
@@ -413,6 +437,29 @@ void TFormData::ApplyColumnWidths()
         FasgData->setColumnWidth(c - 1, width);
         FasgColProperties->setColumnWidth(c - 1, width);
     }
+}
+
+void TFormData::KeepDraggedWidth(int Section, int NewSize)
+{
+    // A width the user dragged is the column's own: the next layout change
+    // applies it again instead of the one stored before.
+    if (FApplyingWidths || FCreatingForm || FClosingForm || Section < 0 || Section >= FGridData.ColCount()) return;
+    FGridData.DataColumns().GetColumnByIndex(Section + 1)->SetWidth(NewSize);
+}
+
+void TFormData::UpdateRowNumberWidth()
+{
+    // Row names only grow downwards: the last one is the widest.
+    const std::int32_t rows = FGridData.GridRowCount();
+    const QString widest = rows > 0 ? Q(FGridData.GetDataGridRowName(rows)) : QString();
+    QHeaderView* header = FasgData->verticalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    const int width = std::max(kDataGridFixedColWidth, header->fontMetrics().horizontalAdvance(widest) + margin);
+    if (width == FRowNumberWidth) return;
+    FRowNumberWidth = width;
+    // Both grids keep their columns aligned.
+    header->setFixedWidth(width);
+    FasgColProperties->verticalHeader()->setFixedWidth(width);
 }
 
 void TFormData::SyncSelectionToView()
@@ -513,14 +560,14 @@ QSize TFormData::MinimumContentSize() const
     const int frame = 2 * FasgData->frameWidth();
     int height = FMenuBar->sizeHint().height() + 2 * kDataGridRowHeight + scroll + frame;
     if (ColumnPropertiesShown()) height += FasgColProperties->height();
-    return {kDataGridFixedColWidth + scroll + frame, height};
+    return {FRowNumberWidth + scroll + frame, height};
 }
 
 QSize TFormData::MaximumContentSize() const
 {
     const int scroll = FasgData->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int frame = 2 * FasgData->frameWidth();
-    std::int64_t width = kDataGridFixedColWidth + scroll + frame;
+    std::int64_t width = FRowNumberWidth + scroll + frame;
     for (int c = 0; c < FDataModel->columnCount(); ++c) width += FasgData->columnWidth(c);
     std::int64_t height = FMenuBar->sizeHint().height() + kDataGridRowHeight + scroll + frame +
                           static_cast<std::int64_t>(FGridData.GridRowCount()) * kDataGridRowHeight;
@@ -653,8 +700,7 @@ bool TFormData::eventFilter(QObject* watched, QEvent* event)
     if (watched == FasgData && event->type() == QEvent::KeyPress && CellEditor() == nullptr) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QModelIndex current = FasgData->currentIndex();
-        if (key->key() == Qt::Key_Tab && current.isValid() && current.column() == FDataModel->columnCount() - 1 &&
-            current.row() == FDataModel->rowCount() - 1) {
+        if (key->key() == Qt::Key_Tab && IsLastCell(current)) {
             AppendRowFromTab();
             return true;
         }
@@ -914,6 +960,7 @@ void TFormData::ExecuteCommand(TDataCommand Command)
     case TDataCommand::Cut: cut(); break;
     case TDataCommand::Copy: copy(); break;
     case TDataCommand::Paste: paste(); break;
+    case TDataCommand::PrintPreview: PrintPreview(); break;
     }
     UpdateActionStates();
 }
@@ -1043,6 +1090,11 @@ void TFormData::CreateSeries()
     form.SetColumnIndex(std::clamp(FGridData.GridSelection().Left, 1, FGridData.ColCount()));
     DataWindowHooks().ExecCreateSeriesDialog(form, this);
     UpdateActionStates();
+}
+
+bool TFormData::IsLastCell(const QModelIndex& Index) const
+{
+    return Index.isValid() && Index.column() == FDataModel->columnCount() - 1 && Index.row() == FDataModel->rowCount() - 1;
 }
 
 void TFormData::AppendRowFromTab()

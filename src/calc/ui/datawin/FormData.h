@@ -44,12 +44,16 @@ namespace kelvix::ui {
 
 class TFormData;
 class TDataCellDelegate;
+class TPropertyDelegate;
 
 inline constexpr int kDataWindowKind = 1;
 inline constexpr int kDataWindowHelpContext = 200000;
 inline constexpr std::uint16_t kDataWindowSettingsBlockID = 80;
 inline constexpr int kDataGridRowHeight = 20;
 inline constexpr int kDataGridFixedColWidth = 45;
+// The widest a data column can be made: the column set hands widths out as
+// bytes.
+inline constexpr int kMaxDataColumnWidth = 255;
 
 // What the data window needs from the dialogs and the layers above it. The
 // program fills these at start; tests replace them. Empty entries make the
@@ -120,6 +124,7 @@ enum class TDataCommand {
     Cut,
     Copy,
     Paste,
+    PrintPreview,
 };
 
 class TFormData : public QWidget, private kelvix::IGridDataView {
@@ -175,6 +180,12 @@ public:
     void EditOffsetAndScale(std::int32_t Col, bool FocusOnOffset);
     // The data grid's open cell editor, if any.
     QLineEdit* CellEditor() const;
+    // Accepts what is being typed in either grid, so that a command reading
+    // the document sees it.
+    void CommitEditors();
+    // The width of the row-number column: the default, or the widest row
+    // number when that is wider.
+    int RowNumberWidth() const { return FRowNumberWidth; }
 
     // ---- commands -------------------------------------------------------------
     void ExecuteCommand(TDataCommand Command);
@@ -192,6 +203,8 @@ public:
     void CreateSeries();
     // Tab in the last cell of the last row: one more row, not undoable.
     void AppendRowFromTab();
+    // Tab there appends a row.
+    bool IsLastCell(const QModelIndex& Index) const;
 
     // Mouse selection started in a header: 0 none, 1 rows, 2 columns, 3 cells.
     int SelectType() const { return FnSelectType; }
@@ -230,6 +243,8 @@ private:
 
     void CreateActions();
     void ApplyColumnWidths();
+    void UpdateRowNumberWidth();
+    void KeepDraggedWidth(int Section, int NewSize);
     void SyncSelectionToView();
     void SyncSelectionFromView();
     void SyncEditorToView();
@@ -260,6 +275,7 @@ private:
     QMenu* FPopupMenu = nullptr;
     std::map<TDataCommand, QAction*> FActions;
     TDataCellDelegate* FCellDelegate = nullptr;
+    TPropertyDelegate* FPropertyDelegate = nullptr;
     QTimer* FFitTimer = nullptr;
     QTimer* FScrollTimer = nullptr;
     int FnSelectType = 0;
@@ -274,6 +290,8 @@ private:
     bool FClosingForm = false;
     bool FSyncingSelection = false;
     bool FPlacedOnce = false;
+    bool FApplyingWidths = false;
+    int FRowNumberWidth = kDataGridFixedColWidth;
 };
 
 }  // namespace kelvix::ui

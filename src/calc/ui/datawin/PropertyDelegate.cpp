@@ -17,9 +17,11 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
         } else {
             for (int d = 0; d <= 9; ++d) combo->addItem(QString::number(d));
         }
+        FEditor = combo;
         return combo;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    FEditor = QStyledItemDelegate::createEditor(parent, option, index);
+    return FEditor;
 }
 
 void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
@@ -38,6 +40,20 @@ void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void TPropertyDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (editor == FEditor) FEditor = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void TPropertyDelegate::CommitAndClose()
+{
+    QWidget* editor = FEditor;
+    if (editor == nullptr) return;
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 }  // namespace kelvix::ui
