@@ -713,6 +713,27 @@ TEST_F(MainWindowWithDataTest, CommandsThatReadTheDocumentTakeTheValueStillBeing
         EXPECT_DOUBLE_EQ(SavedValue(file, 2, 3), 4242);
     }
 
+    // A column name being typed in the properties grid.
+    {
+        SCOPED_TRACE("Ctrl+S, column name");
+        TFormData* window = NewDataWindow();
+        ASSERT_NE(window, nullptr);
+        QTableView* properties = window->ColPropertiesGrid();
+        properties->setFocus();
+        properties->setCurrentIndex(window->PropertiesModel()->index(0, 1));
+        QTest::keyClicks(properties, QStringLiteral("F"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("req"));
+        const std::string file = Dir.filePath(QStringLiteral("named.ktd")).toStdString();
+        Prompts.QueueSaveFile(file);
+        press(Qt::Key_S, Qt::ControlModifier)();
+        QApplication::processEvents();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        kelvix::testing::TFakeWindowHost host;
+        TDataConnection loaded(host);
+        ASSERT_TRUE(loaded.LoadDataFile(file, "", false));
+        EXPECT_EQ(loaded.GridData()->GetColName(2), "Freq");
+    }
+
     // Export (Ctrl+E): the dialog's OK, then the file name.
     {
         SCOPED_TRACE("Ctrl+E");
