@@ -795,6 +795,22 @@ TEST_F(MainWindowWithDataTest, CommandsThatReadTheDocumentTakeTheValueStillBeing
     }
 }
 
+TEST_F(MainWindowWithDataTest, CtrlMShowsTheModelingCenterOnceTheIncludedModelCommandIsOn)
+{
+    int shown = 0;
+    DataWindowHooks().ShowModelingCenter = [&shown](TGridData&) { ++shown; };
+    ASSERT_NE(NewDataWindow(), nullptr);
+    // As it is once the modeling center plugs in and the document holds model settings.
+    Action("mnuModelingShow")->setEnabled(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(shown, 1);
+    // Without a data window in front the main window's command keeps the key.
+    Shift = true;
+    ASSERT_TRUE(Connections().CloseAll(&Prompts, false, false));
+    Form->UpdateButtonsAndMenus();
+    EXPECT_EQ(Action("mnuModelingShow")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+}
+
 TEST_F(MainWindowWithDataTest, EveryShortcutRunsItsCommandWithADataWindowInside)
 {
     std::string log;

@@ -885,6 +885,9 @@ void TFormMain::UpdateButtonsAndMenus()
     // do, their buttons stay off like their menus.
     if (!DocSetHooks().CreatePlotContainer) button("btnPlot")->setEnabled(false);
     if (!DocSetHooks().CreateModelingCenter) button("btnModel")->setEnabled(false);
+    // With a data window in front Ctrl+M is its Modeling Center, which shows
+    // the same modeling center: one owner per key, or neither would fire.
+    button("mnuModelingShow")->setShortcut(TopChildKind() == TWindowKind::Data ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_M));
     // The menus are also computed when they open; doing it here keeps the
     // shortcuts of disabled commands from firing in between.
     UpdateFileMenu();
