@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrinter>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -369,7 +370,7 @@ TEST_F(FormDataTest, MenuCommandsCarryTheirKeys)
         {TDataCommand::ViewMaskedRows, QKeySequence("Ctrl+Shift+U")},
         {TDataCommand::ViewMarkedRows, QKeySequence("Ctrl+Shift+V")},
         {TDataCommand::ViewPlainRows, QKeySequence("Ctrl+Shift+R")},
-        {TDataCommand::CreateSeries, QKeySequence("Ctrl+Shift+S")},
+        {TDataCommand::CreateSeries, QKeySequence("Ctrl+Shift+E")},
         {TDataCommand::FormulaEntry, QKeySequence("Ctrl+Shift+F")},
         {TDataCommand::KsdTranscriber, QKeySequence("Ctrl+Shift+N")},
         {TDataCommand::Affinity, QKeySequence("Ctrl+Alt+A")},
@@ -431,6 +432,109 @@ TEST_F(FormDataTest, TabInTheLastCellAppendsARowThatUndoKeeps)
     QTest::keyClick(Form->DataGrid(), Qt::Key_Delete);
     EXPECT_EQ(Cell(1, 1), "");
     EXPECT_EQ(Undo().UndoCaption(), "Undo Clear Data Cell");
+}
+
+TEST_F(FormDataTest, TabWithTheEditorOpenInTheLastCellAppendsARowAndKeepsTheValue)
+{
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->DataGrid()->setFocus();
+    Data().SetGridSelection({3, 100, 3, 100});
+    QTest::keyClick(Form->DataGrid(), Qt::Key_7);
+    ASSERT_NE(Form->CellEditor(), nullptr);
+    QTest::keyClicks(Form->CellEditor(), "25");
+    QTest::keyClick(Form->CellEditor(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(Form->DataModel()->rowCount(), 101);
+    EXPECT_DOUBLE_EQ(Data().DataColumns().GetValueAsDouble(3, 100), 725);
+    EXPECT_EQ(Form->DataGrid()->currentIndex(), Form->DataModel()->index(100, 0));
+    // Tab elsewhere still moves on without a new row.
+    Data().SetGridSelection({1, 5, 1, 5});
+    QTest::keyClick(Form->DataGrid(), Qt::Key_8);
+    ASSERT_NE(Form->CellEditor(), nullptr);
+    QTest::keyClick(Form->CellEditor(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(Form->DataModel()->rowCount(), 101);
+    EXPECT_DOUBLE_EQ(Data().DataColumns().GetValueAsDouble(1, 5), 8);
+}
+
+TEST_F(FormDataTest, DraggedColumnWidthsSurviveStructuralChangesAndUndo)
+{
+    Form->show();
+    QHeaderView* header = Form->DataGrid()->horizontalHeader();
+    header->resizeSection(1, 173);  // what dragging the divider does
+    EXPECT_EQ(Form->ColPropertiesGrid()->columnWidth(1), 173);
+
+    Data().SetGridSelection({1, 1, 1, 1});
+    Form->ExecuteCommand(TDataCommand::InsertColumns);
+    EXPECT_EQ(Form->DataGrid()->columnWidth(2), 173);
+    Connection.UndoLastOperation();
+    Connection.UpdateGrid();
+    EXPECT_EQ(Form->DataGrid()->columnWidth(1), 173);
+    Data().SetGridSelection({2, 1, 2, 1});
+    Form->ExecuteCommand(TDataCommand::DeleteColumns);
+    EXPECT_NE(Form->DataGrid()->columnWidth(1), 173);
+    Connection.UndoLastOperation();
+    Connection.UpdateGrid();
+    EXPECT_EQ(Form->DataGrid()->columnWidth(1), 173);
+    EXPECT_EQ(Form->ColPropertiesGrid()->columnWidth(1), 173);
+
+    // No wider than the column set keeps.
+    header->resizeSection(0, 5000);
+    EXPECT_EQ(Form->DataGrid()->columnWidth(0), ui::kMaxDataColumnWidth);
+    EXPECT_EQ(Data().GetColWidth(1), ui::kMaxDataColumnWidth);
+}
+
+TEST_F(FormDataTest, PlainCellsKeepTheirTextReadableOnADarkPalette)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::HighlightedText}) dark.setColor(role, Qt::white);
+    QApplication::setPalette(dark);
+    const QModelIndex plain = Form->DataModel()->index(5, 1);
+    const QColor text = plain.data(Qt::ForegroundRole).value<QBrush>().color();
+    const QColor background = plain.data(Qt::BackgroundRole).value<QBrush>().color();
+    QApplication::setPalette(saved);
+    EXPECT_NE(text, background);
+    EXPECT_EQ(text, QColor(Qt::white));
+    EXPECT_EQ(background, QColor(30, 30, 30));
+}
+
+TEST(FormDataRowNumbers, TheRowNumberColumnFitsTheWidestRowNumber)
+{
+    TFakePrompts prompts;
+    TGridData data;
+    data.DataColumns().SetColCount(2);
+    data.DataColumns().SetRowCount(123456);
+    data.Update();
+    TFormData form(data);
+    form.show();
+    QHeaderView* rows = form.DataGrid()->verticalHeader();
+    const int needed = rows->fontMetrics().horizontalAdvance(QStringLiteral("123456")) +
+                       2 * rows->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows);
+    EXPECT_GE(rows->width(), needed);
+    EXPECT_EQ(form.ColPropertiesGrid()->verticalHeader()->width(), rows->width());
+    // A short document keeps the usual width.
+    data.DataColumns().SetRowCount(10);
+    data.Update();
+    EXPECT_EQ(rows->width(), ui::kDataGridFixedColWidth);
+}
+
+TEST_F(FormDataTest, PrintPreviewIsInTheDataMenuAndThePopup)
+{
+    int previews = 0;
+    ui::DataWindowHooks().ShowPrintPreview = [&](TFormData&) { ++previews; };
+    QAction* preview = Form->Action(TDataCommand::PrintPreview);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(Form->DataMenu()->actions().contains(preview));
+    EXPECT_TRUE(Form->PopupMenu()->actions().contains(preview));
+    emit Form->DataMenu()->aboutToShow();
+    EXPECT_TRUE(preview->isEnabled());
+    preview->trigger();
+    EXPECT_EQ(previews, 1);
 }
 
 TEST_F(FormDataTest, PropertyEditsAreOperations)

@@ -2,6 +2,8 @@
 // and closing through the document set, recent files.
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QTableView>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -23,6 +25,10 @@
 
 #include "app/settings/AppFolders.h"
 #include "app/ui/TellTail.h"
+#include "app/ui/mainwin/Program.h"
+#include "calc/ui/datawin/FormData.h"
+#include "calc/ui/dialogs/CalcDialogs.h"
+#include "core/docset/DataConnection.h"
 #include "app/ui/mainwin/FormWindows.h"
 #include "core/undo/Undo.h"
 #include "import/classic/AcquisitionReaders.h"
@@ -623,6 +629,300 @@ TEST_F(MainWindowTest, FormulaWindowIsMadeOnceAndReleasedOnClose)
     QCoreApplication::processEvents();
     EXPECT_FALSE(Host().Exists(first));
     EXPECT_FALSE(Form->FormulaWindow().has_value());
+}
+
+// The program's real data windows inside the main window.
+class MainWindowWithDataTest : public MainWindowTest {
+protected:
+    MainWindowWithDataTest() : SavedHooks(DataWindowHooks())
+    {
+        WireWindows(*Form, *Settings);
+        Form->StartUp();
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+    ~MainWindowWithDataTest() override
+    {
+        // The documents go while the hooks still reach the settings.
+        Shift = true;
+        Connections().CloseAll(&Prompts, false, false);
+        UnwireWindows();
+        DataWindowHooks() = SavedHooks;
+        SetPrinterSetup({});
+    }
+
+    // The data window of the active document, its grid focused.
+    TFormData* ActiveDataWindow()
+    {
+        TDataConnection* active = Connections().GetActive();
+        TFormData* window = active != nullptr && active->GridData() != nullptr ? DataWindowOf(*active->GridData()) : nullptr;
+        // A modal dialog that closed may leave no window active.
+        if (QApplication::activeWindow() != Form.get()) {
+            Form->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        }
+        if (window != nullptr) {
+            window->DataGrid()->setFocus();
+            QApplication::processEvents();
+        }
+        return window;
+    }
+    TFormData* NewDataWindow()
+    {
+        Connections().New();
+        Form->UpdateButtonsAndMenus();
+        return ActiveDataWindow();
+    }
+    // Real key presses: the first opens the cell editor, which stays open.
+    void TypeIntoCell(TFormData& Window, std::int32_t Col, std::int32_t Row, const QString& Text)
+    {
+        Window.Data().SetGridSelection({Col, Row, Col, Row});
+        Window.DataGrid()->setFocus();
+        QTest::keyClicks(Window.DataGrid(), Text.left(1));
+        ASSERT_NE(Window.CellEditor(), nullptr);
+        QTest::keyClicks(Window.CellEditor(), Text.mid(1));
+        ASSERT_EQ(Window.CellEditor()->text(), Text);
+    }
+    static double SavedValue(const std::string& File, std::int32_t Col, std::int32_t Row)
+    {
+        kelvix::testing::TFakeWindowHost host;
+        TDataConnection loaded(host);
+        if (!loaded.LoadDataFile(File, "", false) || loaded.GridData() == nullptr) return -1;
+        return loaded.GridData()->DataColumns().GetValueAsDouble(Col, Row);
+    }
+
+    TDataWindowHooks SavedHooks;
+};
+
+TEST_F(MainWindowWithDataTest, CommandsThatReadTheDocumentTakeTheValueStillBeingTyped)
+{
+    struct TCommand {
+        const char* Name;
+        std::function<void()> Run;
+    };
+    auto press = [](Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
+        return [Key, Modifiers] { QTest::keyClick(QApplication::focusWidget(), Key, Modifiers); };
+    };
+    const TCommand saves[] = {
+        {"File, Save", [this] { Action("mnuFileSave")->trigger(); }},
+        {"Ctrl+S", press(Qt::Key_S, Qt::ControlModifier)},
+        {"tool bar Save", [this] { QTest::mouseClick(Form->ToolBar()->widgetForAction(Action("btnSave")), Qt::LeftButton); }},
+        {"File, Save As", [this] { Action("mnuFileSaveAs")->trigger(); }},
+        {"Ctrl+Shift+S", press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier)},
+    };
+    int n = 0;
+    for (const TCommand& command : saves) {
+        SCOPED_TRACE(command.Name);
+        TFormData* window = NewDataWindow();
+        ASSERT_NE(window, nullptr);
+        TypeIntoCell(*window, 2, 3, QStringLiteral("4242"));
+        const std::string file = Dir.filePath(QStringLiteral("typed%1.ktd").arg(++n)).toStdString();
+        Prompts.QueueSaveFile(file);
+        command.Run();
+        QApplication::processEvents();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_DOUBLE_EQ(SavedValue(file, 2, 3), 4242);
+    }
+
+    // A column name being typed in the properties grid.
+    {
+        SCOPED_TRACE("Ctrl+S, column name");
+        TFormData* window = NewDataWindow();
+        ASSERT_NE(window, nullptr);
+        QTableView* properties = window->ColPropertiesGrid();
+        properties->setFocus();
+        properties->setCurrentIndex(window->PropertiesModel()->index(0, 1));
+        QTest::keyClicks(properties, QStringLiteral("F"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("req"));
+        const std::string file = Dir.filePath(QStringLiteral("named.ktd")).toStdString();
+        Prompts.QueueSaveFile(file);
+        press(Qt::Key_S, Qt::ControlModifier)();
+        QApplication::processEvents();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        kelvix::testing::TFakeWindowHost host;
+        TDataConnection loaded(host);
+        ASSERT_TRUE(loaded.LoadDataFile(file, "", false));
+        EXPECT_EQ(loaded.GridData()->GetColName(2), "Freq");
+    }
+
+    // Export (Ctrl+E): the dialog's OK, then the file name.
+    {
+        SCOPED_TRACE("Ctrl+E");
+        TFormData* window = NewDataWindow();
+        ASSERT_NE(window, nullptr);
+        TypeIntoCell(*window, 1, 1, QStringLiteral("4242"));
+        const std::string file = Dir.filePath(QStringLiteral("typed.txt")).toStdString();
+        Prompts.QueueSaveFile(file);
+        bool exported = false;
+        QTimer::singleShot(0, [&exported] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                if (auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("btnOK"))) {
+                    exported = true;
+                    ok->click();
+                }
+            }
+        });
+        press(Qt::Key_E, Qt::ControlModifier)();
+        QApplication::processEvents();
+        EXPECT_TRUE(exported);
+        ASSERT_DOUBLE_EQ(window->Data().DataColumns().GetValueAsDouble(1, 1), 4242);
+        QFile text(QString::fromStdString(file));
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(text.readAll().contains(QByteArray::fromStdString(window->Data().GetDataGridAsFormatedString(1, 1))));
+    }
+
+    // Print (Ctrl+P) prints what is typed.
+    {
+        SCOPED_TRACE("Ctrl+P");
+        TFormData* window = NewDataWindow();
+        ASSERT_NE(window, nullptr);
+        TypeIntoCell(*window, 1, 2, QStringLiteral("4242"));
+        double printed = 0;
+        DataWindowHooks().PrintGrid = [&printed](TFormData& Window) {
+            printed = Window.Data().DataColumns().GetValueAsDouble(1, 2);
+            return true;
+        };
+        press(Qt::Key_P, Qt::ControlModifier)();
+        EXPECT_DOUBLE_EQ(printed, 4242);
+    }
+
+    // Closing the main window (Ctrl+Q) asks about the typed change and saves it.
+    {
+        SCOPED_TRACE("Ctrl+Q");
+        Shift = true;
+        ASSERT_TRUE(Connections().CloseAll(&Prompts, false, false));
+        Shift = false;
+        TFormData* window = NewDataWindow();
+        ASSERT_NE(window, nullptr);
+        TypeIntoCell(*window, 3, 4, QStringLiteral("4242"));
+        const std::string file = Dir.filePath(QStringLiteral("closed.ktd")).toStdString();
+        Prompts.QueueAnswer(TModalResult::Yes);
+        Prompts.QueueSaveFile(file);
+        press(Qt::Key_Q, Qt::ControlModifier)();
+        QApplication::processEvents();
+        EXPECT_EQ(Connections().DataCount(), 0);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_DOUBLE_EQ(SavedValue(file, 3, 4), 4242);
+    }
+}
+
+TEST_F(MainWindowWithDataTest, CtrlMShowsTheModelingCenterOnceTheIncludedModelCommandIsOn)
+{
+    int shown = 0;
+    DataWindowHooks().ShowModelingCenter = [&shown](TGridData&) { ++shown; };
+    ASSERT_NE(NewDataWindow(), nullptr);
+    // As it is once the modeling center plugs in and the document holds model settings.
+    Action("mnuModelingShow")->setEnabled(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(shown, 1);
+    // Without a data window in front the main window's command keeps the key.
+    Shift = true;
+    ASSERT_TRUE(Connections().CloseAll(&Prompts, false, false));
+    Form->UpdateButtonsAndMenus();
+    EXPECT_EQ(Action("mnuModelingShow")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+}
+
+TEST_F(MainWindowWithDataTest, EveryShortcutRunsItsCommandWithADataWindowInside)
+{
+    std::string log;
+    TDataWindowHooks& hooks = DataWindowHooks();
+    hooks.ExecCountDialog = [&log](const TCountDialogSetup&, QWidget*) -> std::optional<std::string> {
+        log += "count;";
+        return std::nullopt;
+    };
+    hooks.ExecCreateSeriesDialog = [&log](TCreateSeriesForm&, QWidget*) { return (log += "series;", false); };
+    hooks.OpenFormulaEntry = [&log](TGridData&) { log += "formula;"; };
+    hooks.ShowTranscriber = [&log](TGridData&) { log += "transcriber;"; };
+    hooks.ShowAffinity = [&log](TGridData&) { log += "affinity;"; };
+    hooks.ShowSauerbrey = [&log](TGridData&) { log += "sauerbrey;"; };
+    hooks.ShowModelingCenter = [&log](TGridData&) { log += "modeling;"; };
+    hooks.PrintGrid = [&log](TFormData&) { return (log += "print;", false); };
+    // A recent file for Ctrl+Alt+O.
+    RegisterAcquisitionReaders();
+    const std::string recent = WriteSynthKsd(Dir.filePath(QStringLiteral("recent.ksd")).toStdString(), 1, 10);
+    Settings->InsertDataFile(recent);
+    // The export dialog is closed as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&log] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            log += dialog->objectName().toStdString() + ";";
+            dialog->close();
+        }
+    });
+    closer.start(20);
+
+    ASSERT_NE(NewDataWindow(), nullptr);
+    auto data = [this]() -> TGridData& { return *Connections().GetActive()->GridData(); };
+    auto text = [](auto Value) { return std::to_string(Value); };
+    auto rowTag = [&] { return text(static_cast<int>(data().GetGridRowTag(2))); };
+    auto visibility = [&] {
+        const TRowTags shown = data().RowVisibility();
+        std::string s;
+        for (TRowTag tag : {TRowTag::rtNone, TRowTag::rtMarked, TRowTag::rtMasked}) s += shown.Contains(tag) ? "1" : "0";
+        return s + "|" + text(Prompts.Messages.size());
+    };
+    auto selectRow2 = [&] { data().SetGridSelection({1, 2, 1, 2}); };
+    auto selectCell = [&] { data().SetGridSelection({1, 1, 1, 1}); };
+    struct TKey {
+        const char* Name;
+        QKeyCombination Key;
+        std::function<std::string()> Probe;  // changes when the command ran
+        std::function<void()> Before;
+    };
+    const TKey keys[] = {
+        // The data window's commands.
+        {"Add Columns", Qt::CTRL | Qt::SHIFT | Qt::Key_A, [&] { return log; }, {}},
+        {"Insert Columns", Qt::CTRL | Qt::SHIFT | Qt::Key_I, [&] { return text(data().ColCount()); }, selectCell},
+        {"Delete Columns", Qt::CTRL | Qt::SHIFT | Qt::Key_D, [&] { return text(data().ColCount()); }, selectCell},
+        {"Insert Rows (=)", Qt::CTRL | Qt::Key_Equal, [&] { return text(data().GridRowCount()); }, selectRow2},
+        {"Insert Rows (+)", Qt::CTRL | Qt::Key_Plus, [&] { return text(data().GridRowCount()); }, selectRow2},
+        {"Insert Rows (keypad +)", QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus), [&] { return text(data().GridRowCount()); }, selectRow2},
+        {"Delete Rows", QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Slash), [&] { return text(data().GridRowCount()); }, selectRow2},
+        {"Mask Rows", Qt::CTRL | Qt::ALT | Qt::Key_M, rowTag, selectRow2},
+        {"Mark Rows", Qt::CTRL | Qt::SHIFT | Qt::Key_M, rowTag, selectRow2},
+        {"Make Rows Plain", Qt::CTRL | Qt::ALT | Qt::Key_U, rowTag, selectRow2},
+        {"View Masked Rows", Qt::CTRL | Qt::SHIFT | Qt::Key_U, visibility, {}},
+        {"View Marked Rows", Qt::CTRL | Qt::SHIFT | Qt::Key_V, visibility, {}},
+        {"View Plain Rows", Qt::CTRL | Qt::SHIFT | Qt::Key_R, visibility, {}},
+        {"Create Series", Qt::CTRL | Qt::SHIFT | Qt::Key_E, [&] { return log; }, {}},
+        {"Formula Entry", Qt::CTRL | Qt::SHIFT | Qt::Key_F, [&] { return log; }, {}},
+        {"KSD Transcriber", Qt::CTRL | Qt::SHIFT | Qt::Key_N, [&] { return log; }, {}},
+        {"Affinity", Qt::CTRL | Qt::ALT | Qt::Key_A, [&] { return log; }, {}},
+        {"Sauerbrey", Qt::CTRL | Qt::ALT | Qt::Key_S, [&] { return log; }, {}},
+        {"Modeling Center", Qt::CTRL | Qt::Key_M, [&] { return log; }, {}},
+        // The main window's commands.
+        {"Undo", Qt::CTRL | Qt::Key_Z, [&] { return text(Connections().GetActive()->Undo().UndoCount()); }, {}},
+        {"Redo", Qt::CTRL | Qt::SHIFT | Qt::Key_Z, [&] { return text(Connections().GetActive()->Undo().UndoCount()); }, {}},
+        {"Copy", Qt::CTRL | Qt::Key_C, [&] { return MemoryClipboard.GetText(); },
+         [&] {
+             data().DataColumns().SetValueAsDouble(1, 1, 5);
+             selectCell();
+         }},
+        {"Cut", Qt::CTRL | Qt::Key_X, [&] { return data().GetDataGridAsFullString(1, 1); }, selectCell},
+        {"Paste", Qt::CTRL | Qt::Key_V, [&] { return data().GetDataGridAsFullString(1, 1); }, selectCell},
+        {"Delete", Qt::Key_Delete, [&] { return data().GetDataGridAsFullString(1, 1); }, selectCell},
+        {"Select All", Qt::CTRL | Qt::Key_A, [&] { return text(data().GridSelection().Bottom); }, selectCell},
+        {"Print", Qt::CTRL | Qt::Key_P, [&] { return log; }, {}},
+        {"Export", Qt::CTRL | Qt::Key_E, [&] { return log; }, {}},
+        {"Save", Qt::CTRL | Qt::Key_S, [&] { return text(Prompts.DialogRequests.size()); }, [&] { Prompts.QueueOpenFiles({}); }},
+        {"Save As", Qt::CTRL | Qt::SHIFT | Qt::Key_S, [&] { return text(Prompts.DialogRequests.size()); }, [&] { Prompts.QueueOpenFiles({}); }},
+        {"Open", Qt::CTRL | Qt::Key_O, [&] { return text(Prompts.DialogRequests.size()); }, [&] { Prompts.QueueOpenFiles({}); }},
+        {"New", Qt::CTRL | Qt::Key_N, [&] { return text(Connections().DataCount()); }, {}},
+        {"Recent file 1", Qt::CTRL | Qt::ALT | Qt::Key_O, [&] { return text(Connections().DataCount()); }, {}},
+        {"Close", Qt::CTRL | Qt::Key_W, [&] { return text(Connections().DataCount()); }, {}},
+        {"Exit", Qt::CTRL | Qt::Key_Q, [&] { return text(Form->isVisible()); }, [&] { Shift = true; }},
+    };
+    for (const TKey& key : keys) {
+        SCOPED_TRACE(key.Name);
+        TFormData* window = ActiveDataWindow();
+        ASSERT_NE(window, nullptr);
+        Form->UpdateButtonsAndMenus();
+        if (key.Before) key.Before();
+        const std::string before = key.Probe();
+        QTest::keyClick(QApplication::focusWidget(), key.Key.key(), key.Key.keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_NE(key.Probe(), before);
+    }
 }
 
 }  // namespace

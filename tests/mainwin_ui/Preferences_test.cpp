@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/ui/mainwin/FormPreferences.h"
+#include "calc/ui/datawin/FormData.h"
 #include "core/base/Locale.h"
 #include "mainwin_ui/MainWindowFixture.h"
 
@@ -122,6 +123,21 @@ TEST_F(PreferencesTest, BadWidthKeepsThePreviousOne)
         dialog.StoreToSettings();
         EXPECT_EQ(Settings->m_nDefaultColumnWidth, 110) << typed;
     }
+}
+
+TEST_F(PreferencesTest, WidthAboveWhatTheGridAcceptsKeepsThePreviousOne)
+{
+    for (const char* typed : {"256", "100000", "2147483647"}) {
+        TFormPreferences dialog(*Settings);
+        dialog.edColWidth->setText(typed);
+        EXPECT_EQ(dialog.edExValue->width(), 110) << typed;
+        dialog.StoreToSettings();
+        EXPECT_EQ(Settings->m_nDefaultColumnWidth, 110) << typed;
+    }
+    TFormPreferences dialog(*Settings);
+    dialog.edColWidth->setText(QString::number(kMaxDataColumnWidth));
+    dialog.StoreToSettings();
+    EXPECT_EQ(Settings->m_nDefaultColumnWidth, kMaxDataColumnWidth);
 }
 
 TEST_F(PreferencesTest, ExampleFollowsFormatDigitsAndWidth)

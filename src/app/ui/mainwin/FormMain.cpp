@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -38,6 +39,7 @@
 #include "app/ui/mainwin/FormPreferences.h"
 #include "app/ui/mainwin/FormWindows.h"
 #include "app/ui/mainwin/HelpViewer.h"
+#include "calc/ui/datawin/FormData.h"
 #include "calc/ui/dialogs/CalcDialogs.h"
 #include "core/base/Clipboard.h"
 #include "core/base/FileNames.h"
@@ -139,6 +141,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     FArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FArea->installEventFilter(this);
+    connect(FArea, &QMdiArea::subWindowActivated, this, [this] { FreeCloseKey(); });
     setCentralWidget(FArea);
     FHost = std::make_unique<TMdiWindowHost>(*FArea);
     FHost->SetCloseHandler([this](TWindowKind kind, void* owner, TWindowId id) { OnCloseRequest(kind, owner, id); });
@@ -223,6 +226,7 @@ void TFormMain::CreateActions()
     auto save = [this](bool as) {
         TDataConnections* c = Connections();
         if (c == nullptr || c->DataCount() == 0) return;
+        CommitOpenEditors();
         if (IPlotContainer* plot = c->GetActivePlotCntr()) {
             plot->Save();
             return;
@@ -236,6 +240,7 @@ void TFormMain::CreateActions()
     on(MakeAction("mnuFileSaveAs", tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)), [save] { save(true); });
     on(MakeAction("mnuFileExport", tr("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_E)), [this] {
         if (TopChildKind() != TWindowKind::Data) return;
+        CommitOpenEditors();
         TDataConnection* c = ActiveConnection();
         if (c != nullptr && c->GridData() != nullptr) ExecExportDialog(*c->GridData(), c->GetFileName(), this);
     });
@@ -617,7 +622,24 @@ QWidget* TFormMain::TopWidget() const
 
 bool TFormMain::InvokeOnTop(const char* Slot)
 {
+    CommitOpenEditors();
     return InvokeSlot(TopWidget(), Slot);
+}
+
+void TFormMain::CommitOpenEditors()
+{
+    TDataConnections* c = Connections();
+    if (c == nullptr) return;
+    for (std::int32_t i = 1; i <= c->DataCount(); ++i) {
+        TDataConnection* connection = c->GetConnection(i);
+        TGridData* document = connection != nullptr ? connection->GridData() : nullptr;
+        if (document == nullptr) continue;
+        if (TFormData* window = DataWindowOf(*document)) {
+            window->CommitEditors();
+        } else {
+            document->CloseCellEditor();
+        }
+    }
 }
 
 TDataConnection* TFormMain::ActiveConnection() const
@@ -659,6 +681,7 @@ bool TFormMain::CloseChild(TWindowId Id, bool AskBeforeClose)
     if (!FHost->Exists(Id)) return true;
     const TWindowKind kind = FHost->KindOf(Id);
     void* owner = FHost->OwnerOf(Id);
+    if (kind == TWindowKind::Data) CommitOpenEditors();
     TDataConnections* c = Connections();
     bool closed = true;
     switch (kind) {
@@ -772,6 +795,8 @@ void TFormMain::closeEvent(QCloseEvent* event)
     TDataConnections* c = Connections();
     bool closed = true;
     try {
+        // The question about changes must see what is still being typed.
+        CommitOpenEditors();
         closed = c == nullptr || c->CloseAll(&Prompts(), !ShiftHeld(), true);
     } catch (const std::exception& e) {
         Prompts().ShowError(e.what());
@@ -848,8 +873,24 @@ void TFormMain::ScheduleStateUpdate()
     });
 }
 
+void TFormMain::FreeCloseKey()
+{
+    // A child's frame closes itself on the platform's close key, which is
+    // File, Close's Ctrl+W here: two owners of one key and neither fires.
+    const QKeySequence closeKey(Qt::CTRL | Qt::Key_W);
+    for (QMdiSubWindow* sub : FArea->subWindowList()) {
+        QMenu* menu = sub->systemMenu();
+        if (menu == nullptr) continue;
+        for (QAction* action : menu->actions()) {
+            QList<QKeySequence> keys = action->shortcuts();
+            if (keys.removeAll(closeKey) > 0) action->setShortcuts(keys);
+        }
+    }
+}
+
 void TFormMain::UpdateButtonsAndMenus()
 {
+    FreeCloseKey();
     auto button = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
     for (const char* name : {"btnPlot", "btnModel", "btnNotes", "btnClose", "btnPrint", "btnPrintPreview"}) button(name)->setEnabled(false);
     switch (TopChildKind().value_or(TWindowKind::Model)) {
@@ -869,6 +910,9 @@ void TFormMain::UpdateButtonsAndMenus()
     // do, their buttons stay off like their menus.
     if (!DocSetHooks().CreatePlotContainer) button("btnPlot")->setEnabled(false);
     if (!DocSetHooks().CreateModelingCenter) button("btnModel")->setEnabled(false);
+    // With a data window in front Ctrl+M is its Modeling Center, which shows
+    // the same modeling center: one owner per key, or neither would fire.
+    button("mnuModelingShow")->setShortcut(TopChildKind() == TWindowKind::Data ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_M));
     // The menus are also computed when they open; doing it here keeps the
     // shortcuts of disabled commands from firing in between.
     UpdateFileMenu();

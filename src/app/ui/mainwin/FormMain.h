@@ -130,6 +130,11 @@ private:
     TDataConnection* UndoConnection() const;
     QWidget* TopWidget() const;
     bool InvokeOnTop(const char* Slot);
+    // Accepts the text still being typed in any data window, before a
+    // command reads the documents.
+    void CommitOpenEditors();
+    // Takes Ctrl+W from the child frames' own menus: it is File, Close.
+    void FreeCloseKey();
     void OnCloseRequest(TWindowKind Kind, void* Owner, TWindowId Id);
     void FollowFormulaWindow(const QSize& OldSize, const QSize& NewSize);
     // Items for the existing files of a recent list, inserted before `Before`.

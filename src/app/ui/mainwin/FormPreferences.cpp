@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings/MainSettings.h"
+#include "calc/ui/datawin/FormData.h"
 #include "core/base/Locale.h"
 #include "core/base/NumberText.h"
 #include "core/columns/ValueFormat.h"
@@ -207,7 +208,8 @@ int TFormPreferences::SelectedFormatCode() const
 int TFormPreferences::ColumnWidth() const
 {
     std::int32_t typed = 0;
-    if (TryStrToInt(TrimText(edColWidth->text().toStdString()), typed) && typed >= 1) return typed;
+    // No wider than a data column can be made.
+    if (TryStrToInt(TrimText(edColWidth->text().toStdString()), typed) && typed >= 1 && typed <= kMaxDataColumnWidth) return typed;
     return FColumnWidth;
 }
 

@@ -26,6 +26,8 @@
 #include <exception>
 
 #include "calc/tools/AddRowsOrCols.h"
+#include "calc/ui/datawin/DataCellDelegate.h"
+#include "calc/ui/datawin/PropertyDelegate.h"
 #include "calc/tools/CreateSeriesForm.h"
 #include "calc/tools/OffsetAndScaleForm.h"
 #include "calc/tools/RowOffsetForm.h"
@@ -45,10 +47,6 @@ namespace {
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 bool OnlyMaskedShown(const TGridData& Data) { return Data.RowVisibility() == TRowTags{TRowTag::rtMasked}; }
-
-const QColor kLime(0, 255, 0);
-const QColor kOlive(128, 128, 0);
-const QColor kPurple(128, 0, 128);
 
 // The cell editor's selection as byte positions of the UTF-8 text.
 std::int32_t BytePos(const QString& Text, int CharPos)
@@ -104,282 +102,6 @@ TDataWindowHooks& DataWindowHooks()
     return hooks;
 }
 
-// ---- TDataGridModel -------------------------------------------------------------------
-
-TDataGridModel::TDataGridModel(TGridData& Data, QObject* parent) : QAbstractTableModel(parent), FData(Data) {}
-
-int TDataGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FData.GridRowCount(); }
-
-int TDataGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FData.ColCount(); }
-
-QVariant TDataGridModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= FData.GridRowCount() || index.column() >= FData.ColCount()) return {};
-    const std::int32_t col = index.column() + 1;
-    const std::int32_t row = index.row() + 1;
-    switch (role) {
-    case Qt::DisplayRole:
-        return Q(FData.GetDataGridAsFormatedString(col, row));
-    case Qt::EditRole:
-        return Q(FData.GetDataGridAsFullString(col, row));
-    case Qt::BackgroundRole:
-        switch (FData.GetGridRowTag(row)) {
-        case TRowTag::rtMarked: return QBrush(kLime);
-        case TRowTag::rtMasked: return QBrush(Qt::red);
-        default: return QBrush(QApplication::palette().color(QPalette::HighlightedText));
-        }
-    case Qt::ForegroundRole:
-        return QBrush(QApplication::palette().color(QPalette::WindowText));
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    default:
-        return {};
-    }
-}
-
-QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal) {
-        if (section < 0 || section >= FData.ColCount()) return {};
-        if (role == Qt::DisplayRole) return Q(FData.GetDataGridAsFormatedString(section + 1, 0));
-        return {};
-    }
-    if (section < 0 || section >= FData.GridRowCount()) return {};
-    if (role == Qt::DisplayRole) return Q(FData.GetDataGridRowName(section + 1));
-    if (role == Qt::BackgroundRole && FData.RowVisibility() == TRowTags{TRowTag::rtMarked}) return QBrush(kLime);
-    return {};
-}
-
-Qt::ItemFlags TDataGridModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
-}
-
-bool TDataGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole || !OnEditAccepted) return false;
-    return OnEditAccepted(index.column() + 1, index.row() + 1, value.toString().toStdString());
-}
-
-void TDataGridModel::Reset()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-void TDataGridModel::Refresh()
-{
-    const int rows = rowCount();
-    const int cols = columnCount();
-    // One signal for the whole range: the view repaints what it shows.
-    if (rows > 0 && cols > 0) emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
-}
-
-// ---- TColPropertiesModel -----------------------------------------------------------------
-
-TColPropertiesModel::TColPropertiesModel(TGridData& Data, QObject* parent) : QAbstractTableModel(parent), FData(Data) {}
-
-int TColPropertiesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rowCount_; }
-
-int TColPropertiesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FData.ColCount(); }
-
-std::string TColPropertiesModel::CellText(int Row, std::int32_t Col) const
-{
-    switch (Row) {
-    case rowName: return FData.GetColName(Col);
-    case rowOffset: return ScaleRelativeText(FData.GetColOffset(Col), FData.GetColScale(Col));
-    case rowScale: return FloatToStr(FData.GetColScale(Col));
-    case rowUnit: return FData.GetColUnit(Col);
-    case rowFormat: return FData.GetColValueFormatAsString(Col);
-    case rowDigits: return std::to_string(FData.GetColDigits(Col));
-    default: return {};
-    }
-}
-
-QVariant TColPropertiesModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.column() >= FData.ColCount()) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return Q(CellText(index.row(), index.column() + 1));
-    return {};
-}
-
-QVariant TColPropertiesModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Horizontal) return section + 1;
-    static const char* const names[rowCount_] = {"Name", "Offset", "Scale", "Unit", "Format", "Digits"};
-    if (section < 0 || section >= rowCount_) return {};
-    return QString::fromLatin1(names[section]);
-}
-
-Qt::ItemFlags TColPropertiesModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    // Offset and scale are changed through their dialog.
-    if (index.row() != rowOffset && index.row() != rowScale) f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool TColPropertiesModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole || !OnEditAccepted) return false;
-    return OnEditAccepted(index.row(), index.column() + 1, value.toString().toStdString());
-}
-
-void TColPropertiesModel::Reset()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-// ---- delegates ----------------------------------------------------------------------------
-
-// The data grid's cell editor, mirrored into the document's view state so
-// that the operations see what is being typed; and the tag colours of
-// selected cells.
-class TFormData::TCellDelegate : public QStyledItemDelegate {
-public:
-    explicit TCellDelegate(TFormData& Form) : QStyledItemDelegate(&Form), FForm(Form) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        Q_UNUSED(option);
-        TGridViewState& view = FForm.FGridData.View();
-        view.EditorOpen = true;
-        view.Col = index.column() + 1;
-        view.Row = index.row() + 1;
-        FEditor = editor;
-        QObject::connect(editor, &QLineEdit::textChanged, &FForm, [this] { FForm.SyncEditorToView(); });
-        QObject::connect(editor, &QLineEdit::selectionChanged, &FForm, [this] { FForm.SyncEditorToView(); });
-        QObject::connect(editor, &QLineEdit::cursorPositionChanged, &FForm, [this] { FForm.SyncEditorToView(); });
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        auto* edit = static_cast<QLineEdit*>(editor);
-        edit->setText(index.data(Qt::EditRole).toString());
-        edit->selectAll();
-        FForm.SyncEditorToView();
-    }
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (editor == FEditor) {
-            FForm.FGridData.View().EditorOpen = false;
-            FEditor = nullptr;
-        }
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-    // Drawn here rather than through the style's item layout, which shapes
-    // every text several times: a screenful of cells took most of a frame.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (option.state & QStyle::State_Active) ? QPalette::Normal
-                                                                                   : QPalette::Inactive;
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        painter->save();
-        QColor textColor;
-        if (selected) {
-            QColor highlight = option.palette.color(group, QPalette::Highlight);
-            const TRowTag tag = FForm.FGridData.GetGridRowTag(index.row() + 1);
-            if (tag == TRowTag::rtMarked) highlight = kOlive;
-            if (tag == TRowTag::rtMasked) highlight = kPurple;
-            painter->fillRect(option.rect, highlight);
-            textColor = option.palette.color(group, QPalette::HighlightedText);
-        } else {
-            const QVariant background = index.data(Qt::BackgroundRole);
-            if (background.canConvert<QBrush>()) painter->fillRect(option.rect, background.value<QBrush>());
-            const QVariant foreground = index.data(Qt::ForegroundRole);
-            textColor = foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color() : option.palette.color(group, QPalette::Text);
-        }
-
-        QString text = index.data(Qt::DisplayRole).toString();
-        const QWidget* widget = option.widget;
-        const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
-        const QFontMetrics metrics(option.font);
-        // The sum of the character widths is enough to see that a number fits.
-        int width = 0;
-        for (const QChar c : text) width += metrics.horizontalAdvance(c);
-        if (width > textRect.width()) text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
-        painter->setFont(option.font);
-        painter->setPen(textColor);
-        const QVariant alignment = index.data(Qt::TextAlignmentRole);
-        const int flags = alignment.isValid() ? alignment.toInt() : static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
-        painter->drawText(textRect, flags | Qt::TextSingleLine, text);
-
-        if (option.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(option);
-            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-        }
-        painter->restore();
-    }
-
-    // Accepts and closes the open editor.
-    void CommitAndClose()
-    {
-        QLineEdit* editor = FEditor;
-        if (editor == nullptr) return;
-        emit const_cast<TCellDelegate*>(this)->commitData(editor);
-        emit const_cast<TCellDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-
-    QLineEdit* Editor() const { return FEditor; }
-
-private:
-    TFormData& FForm;
-    mutable QPointer<QLineEdit> FEditor;
-};
-
-// Lists for the value format and digits rows.
-class TFormData::TPropertyDelegate : public QStyledItemDelegate {
-public:
-    explicit TPropertyDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.row() == TColPropertiesModel::rowFormat || index.row() == TColPropertiesModel::rowDigits) {
-            auto* combo = new QComboBox(parent);
-            if (index.row() == TColPropertiesModel::rowFormat) {
-                combo->addItems({"Exponent", "Fixed", "General"});
-            } else {
-                for (int d = 0; d <= 9; ++d) combo->addItem(QString::number(d));
-            }
-            return combo;
-        }
-        return QStyledItemDelegate::createEditor(parent, option, index);
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, combo->currentText(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-};
-
 // ---- TFormData -------------------------------------------------------------------------------
 
 TFormData::TFormData(TGridData& GridData, QWidget* parent) : QWidget(parent), FGridData(GridData)
@@ -397,11 +119,13 @@ TFormData::TFormData(TGridData& GridData, QWidget* parent) : QWidget(parent), FG
     FasgColProperties = new QTableView(this);
     FasgColProperties->setObjectName("asgColProperties");
     FasgColProperties->setModel(FPropsModel);
-    FasgColProperties->setItemDelegate(new TPropertyDelegate(FasgColProperties));
+    FPropertyDelegate = new TPropertyDelegate(FasgColProperties);
+    FasgColProperties->setItemDelegate(FPropertyDelegate);
     FasgColProperties->horizontalHeader()->hide();
     FasgColProperties->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FasgColProperties->verticalHeader()->setDefaultSectionSize(kDataGridRowHeight);
-    FasgColProperties->verticalHeader()->setFixedWidth(kDataGridFixedColWidth);
+    FasgColProperties->verticalHeader()->setFixedWidth(FRowNumberWidth);
+    FasgColProperties->horizontalHeader()->setMaximumSectionSize(kMaxDataColumnWidth);
     FasgColProperties->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FasgColProperties->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FasgColProperties->setFixedHeight(TColPropertiesModel::rowCount_ * kDataGridRowHeight + 2 * FasgColProperties->frameWidth());
@@ -411,12 +135,13 @@ TFormData::TFormData(TGridData& GridData, QWidget* parent) : QWidget(parent), FG
     FasgData = new QTableView(this);
     FasgData->setObjectName("asgData");
     FasgData->setModel(FDataModel);
-    FCellDelegate = new TCellDelegate(*this);
+    FCellDelegate = new TDataCellDelegate(*this);
     FasgData->setItemDelegate(FCellDelegate);
     // Fixed row heights: the view never asks every row for its size.
     FasgData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FasgData->verticalHeader()->setDefaultSectionSize(kDataGridRowHeight);
-    FasgData->verticalHeader()->setFixedWidth(kDataGridFixedColWidth);
+    FasgData->verticalHeader()->setFixedWidth(FRowNumberWidth);
+    FasgData->horizontalHeader()->setMaximumSectionSize(kMaxDataColumnWidth);
     FasgData->horizontalHeader()->setFixedHeight(kDataGridRowHeight);
     FasgData->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FasgData->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -433,7 +158,10 @@ TFormData::TFormData(TGridData& GridData, QWidget* parent) : QWidget(parent), FG
     // Equal viewport widths keep the columns of both grids aligned at any scroll position.
     FasgData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(FasgData->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int Section, int, int NewSize) { FasgColProperties->setColumnWidth(Section, NewSize); });
+            [this](int Section, int, int NewSize) {
+                FasgColProperties->setColumnWidth(Section, NewSize);
+                KeepDraggedWidth(Section, NewSize);
+            });
 
     connect(FasgData->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SyncSelectionToView(); });
     connect(FasgData->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SyncSelectionToView(); });
@@ -547,7 +275,8 @@ void TFormData::CreateActions()
         {TDataCommand::ViewPlainRows, "View Plain Rows", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), true},
         {TDataCommand::ViewAllRows, "View All Rows", {}, false},
         {TDataCommand::OffsetColumns, "Offset Columns...", {}, false},
-        {TDataCommand::CreateSeries, "Create Series...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), false},
+        // Ctrl+Shift+S is the main window's Save As.
+        {TDataCommand::CreateSeries, "Create Series...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), false},
         {TDataCommand::FormulaEntry, "Formula Entry...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), false},
         {TDataCommand::KsdTranscriber, "KSD Transcriber...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), false},
         {TDataCommand::Affinity, "Affinity calculation...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), false},
@@ -556,6 +285,7 @@ void TFormData::CreateActions()
         {TDataCommand::Cut, "Cut", {}, false},
         {TDataCommand::Copy, "Copy", {}, false},
         {TDataCommand::Paste, "Paste", {}, false},
+        {TDataCommand::PrintPreview, "Print Preview...", {}, false},
     };
     for (const TItem& item : items) {
         auto* action = new QAction(QString::fromLatin1(item.Caption), this);
@@ -570,6 +300,10 @@ void TFormData::CreateActions()
         FActions[command] = action;
     }
     FActions[TDataCommand::ShowColumnProperties]->setChecked(true);
+    // The plus key of the main keyboard is "=" on some layouts and a key of
+    // its own on others; the keypad's plus works too.
+    FActions[TDataCommand::InsertRows]->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                                                      QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
 
     FMenuBar = new QMenuBar(this);
     FDataMenu = FMenuBar->addMenu("&Data");
@@ -598,6 +332,8 @@ void TFormData::CreateActions()
         for (TDataCommand c : {TDataCommand::KsdTranscriber, TDataCommand::Affinity, TDataCommand::Sauerbrey, TDataCommand::ModelingCenter}) {
             menu->addAction(FActions[c]);
         }
+        menu->addSeparator();
+        menu->addAction(FActions[TDataCommand::PrintPreview]);
     };
     fill(FDataMenu, false);
     fill(FPopupMenu, true);
@@ -620,6 +356,7 @@ void TFormData::UpdateActionStates()
     FActions[TDataCommand::Affinity]->setEnabled(static_cast<bool>(hooks.ShowAffinity));
     FActions[TDataCommand::Sauerbrey]->setEnabled(static_cast<bool>(hooks.ShowSauerbrey));
     FActions[TDataCommand::ModelingCenter]->setEnabled(static_cast<bool>(hooks.ShowModelingCenter));
+    FActions[TDataCommand::PrintPreview]->setEnabled(static_cast<bool>(hooks.ShowPrintPreview));
 }
 
 void TFormData::ShowContextMenu(const QPoint& Pos)
@@ -663,10 +400,13 @@ void TFormData::LayoutChanged()
 {
     if (FClosingForm) return;
     FSyncingSelection = true;
+    FApplyingWidths = true;
     FDataModel->Reset();
     FPropsModel->Reset();
     FSyncingSelection = false;
     ApplyColumnWidths();
+    FApplyingWidths = false;
+    UpdateRowNumberWidth();
     UpdateName();
     SyncSelectionFromView();
     if (!FCreatingForm) {
@@ -682,6 +422,12 @@ void TFormData::CloseCellEditor()
 
 QLineEdit* TFormData::CellEditor() const { return FCellDelegate->Editor(); }
 
+void TFormData::CommitEditors()
+{
+    FGridData.CloseCellEditor();
+    FPropertyDelegate->CommitAndClose();
+}
+
 void TFormData::ApplyColumnWidths()
 {
     const int defaultWidth = DataWindowHooks().DefaultColumnWidth ? DataWindowHooks().DefaultColumnWidth() : 80;
@@ -691,6 +437,29 @@ void TFormData::ApplyColumnWidths()
         FasgData->setColumnWidth(c - 1, width);
         FasgColProperties->setColumnWidth(c - 1, width);
     }
+}
+
+void TFormData::KeepDraggedWidth(int Section, int NewSize)
+{
+    // A width the user dragged is the column's own: the next layout change
+    // applies it again instead of the one stored before.
+    if (FApplyingWidths || FCreatingForm || FClosingForm || Section < 0 || Section >= FGridData.ColCount()) return;
+    FGridData.DataColumns().GetColumnByIndex(Section + 1)->SetWidth(NewSize);
+}
+
+void TFormData::UpdateRowNumberWidth()
+{
+    // Row names only grow downwards: the last one is the widest.
+    const std::int32_t rows = FGridData.GridRowCount();
+    const QString widest = rows > 0 ? Q(FGridData.GetDataGridRowName(rows)) : QString();
+    QHeaderView* header = FasgData->verticalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    const int width = std::max(kDataGridFixedColWidth, header->fontMetrics().horizontalAdvance(widest) + margin);
+    if (width == FRowNumberWidth) return;
+    FRowNumberWidth = width;
+    // Both grids keep their columns aligned.
+    header->setFixedWidth(width);
+    FasgColProperties->verticalHeader()->setFixedWidth(width);
 }
 
 void TFormData::SyncSelectionToView()
@@ -791,14 +560,14 @@ QSize TFormData::MinimumContentSize() const
     const int frame = 2 * FasgData->frameWidth();
     int height = FMenuBar->sizeHint().height() + 2 * kDataGridRowHeight + scroll + frame;
     if (ColumnPropertiesShown()) height += FasgColProperties->height();
-    return {kDataGridFixedColWidth + scroll + frame, height};
+    return {FRowNumberWidth + scroll + frame, height};
 }
 
 QSize TFormData::MaximumContentSize() const
 {
     const int scroll = FasgData->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int frame = 2 * FasgData->frameWidth();
-    std::int64_t width = kDataGridFixedColWidth + scroll + frame;
+    std::int64_t width = FRowNumberWidth + scroll + frame;
     for (int c = 0; c < FDataModel->columnCount(); ++c) width += FasgData->columnWidth(c);
     std::int64_t height = FMenuBar->sizeHint().height() + kDataGridRowHeight + scroll + frame +
                           static_cast<std::int64_t>(FGridData.GridRowCount()) * kDataGridRowHeight;
@@ -931,8 +700,7 @@ bool TFormData::eventFilter(QObject* watched, QEvent* event)
     if (watched == FasgData && event->type() == QEvent::KeyPress && CellEditor() == nullptr) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QModelIndex current = FasgData->currentIndex();
-        if (key->key() == Qt::Key_Tab && current.isValid() && current.column() == FDataModel->columnCount() - 1 &&
-            current.row() == FDataModel->rowCount() - 1) {
+        if (key->key() == Qt::Key_Tab && IsLastCell(current)) {
             AppendRowFromTab();
             return true;
         }
@@ -1192,6 +960,7 @@ void TFormData::ExecuteCommand(TDataCommand Command)
     case TDataCommand::Cut: cut(); break;
     case TDataCommand::Copy: copy(); break;
     case TDataCommand::Paste: paste(); break;
+    case TDataCommand::PrintPreview: PrintPreview(); break;
     }
     UpdateActionStates();
 }
@@ -1321,6 +1090,11 @@ void TFormData::CreateSeries()
     form.SetColumnIndex(std::clamp(FGridData.GridSelection().Left, 1, FGridData.ColCount()));
     DataWindowHooks().ExecCreateSeriesDialog(form, this);
     UpdateActionStates();
+}
+
+bool TFormData::IsLastCell(const QModelIndex& Index) const
+{
+    return Index.isValid() && Index.column() == FDataModel->columnCount() - 1 && Index.row() == FDataModel->rowCount() - 1;
 }
 
 void TFormData::AppendRowFromTab()

@@ -5,7 +5,6 @@
 // document keeps the view state (selection, current cell, cell editor) and
 // this window mirrors it.
 
-#include <QAbstractTableModel>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -16,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "calc/ui/datawin/ColPropertiesModel.h"
+#include "calc/ui/datawin/DataGridModel.h"
 #include "calc/ui/dialogs/CalcDialogs.h"
 #include "core/base/Types.h"
 #include "core/base/WindowHost.h"
@@ -42,12 +43,17 @@ struct TCountDialogSetup;
 namespace kelvix::ui {
 
 class TFormData;
+class TDataCellDelegate;
+class TPropertyDelegate;
 
 inline constexpr int kDataWindowKind = 1;
 inline constexpr int kDataWindowHelpContext = 200000;
 inline constexpr std::uint16_t kDataWindowSettingsBlockID = 80;
 inline constexpr int kDataGridRowHeight = 20;
 inline constexpr int kDataGridFixedColWidth = 45;
+// The widest a data column can be made: the column set hands widths out as
+// bytes.
+inline constexpr int kMaxDataColumnWidth = 255;
 
 // What the data window needs from the dialogs and the layers above it. The
 // program fills these at start; tests replace them. Empty entries make the
@@ -90,59 +96,7 @@ void ReadDataWindowSettings(kelvix::TDataConnection& Connection, kelvix::TStream
 // The data window showing a document, if any.
 TFormData* DataWindowOf(const kelvix::TGridData& Data);
 
-// The cells of a document as the grid shows them: columns 1..ColCount as
-// model columns 0.., grid rows 1..GridRowCount as model rows 0... Nothing
-// is copied; every cell is read from the column store when it is drawn.
-class TDataGridModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit TDataGridModel(kelvix::TGridData& Data, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
-    // Structure changed (rows, columns, visibility): counts are read anew.
-    void Reset();
-    // Values or tags changed: the shown cells are drawn again.
-    void Refresh();
-
-    // Called by setData: the accepted text of grid cell (Col, Row), 1-based.
-    std::function<bool(std::int32_t Col, std::int32_t Row, const std::string& Text)> OnEditAccepted;
-
-private:
-    kelvix::TGridData& FData;
-};
-
-// The column properties above the data grid: one model column per document
-// column, six rows (name, offset, scale, unit, value format, digits).
-class TColPropertiesModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    enum TRow { rowName = 0, rowOffset, rowScale, rowUnit, rowFormat, rowDigits, rowCount_ };
-
-    explicit TColPropertiesModel(kelvix::TGridData& Data, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
-    void Reset();
-    // The cell text of row Row for document column Col (1-based).
-    std::string CellText(int Row, std::int32_t Col) const;
-
-    // Called by setData for the text rows and the list rows.
-    std::function<bool(int Row, std::int32_t Col, const std::string& Text)> OnEditAccepted;
-
-private:
-    kelvix::TGridData& FData;
-};
 
 // The commands of the Data menu and the pop-up menu.
 enum class TDataCommand {
@@ -170,6 +124,7 @@ enum class TDataCommand {
     Cut,
     Copy,
     Paste,
+    PrintPreview,
 };
 
 class TFormData : public QWidget, private kelvix::IGridDataView {
@@ -225,6 +180,12 @@ public:
     void EditOffsetAndScale(std::int32_t Col, bool FocusOnOffset);
     // The data grid's open cell editor, if any.
     QLineEdit* CellEditor() const;
+    // Accepts what is being typed in either grid, so that a command reading
+    // the document sees it.
+    void CommitEditors();
+    // The width of the row-number column: the default, or the widest row
+    // number when that is wider.
+    int RowNumberWidth() const { return FRowNumberWidth; }
 
     // ---- commands -------------------------------------------------------------
     void ExecuteCommand(TDataCommand Command);
@@ -242,6 +203,8 @@ public:
     void CreateSeries();
     // Tab in the last cell of the last row: one more row, not undoable.
     void AppendRowFromTab();
+    // Tab there appends a row.
+    bool IsLastCell(const QModelIndex& Index) const;
 
     // Mouse selection started in a header: 0 none, 1 rows, 2 columns, 3 cells.
     int SelectType() const { return FnSelectType; }
@@ -271,10 +234,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class TCellDelegate;
-    class TPropertyDelegate;
-    friend class TCellDelegate;
-    friend class TPropertyDelegate;
+    friend class TDataCellDelegate;
 
     // IGridDataView
     void DataChanged() override;
@@ -283,6 +243,8 @@ private:
 
     void CreateActions();
     void ApplyColumnWidths();
+    void UpdateRowNumberWidth();
+    void KeepDraggedWidth(int Section, int NewSize);
     void SyncSelectionToView();
     void SyncSelectionFromView();
     void SyncEditorToView();
@@ -312,7 +274,8 @@ private:
     QMenu* FDataMenu = nullptr;
     QMenu* FPopupMenu = nullptr;
     std::map<TDataCommand, QAction*> FActions;
-    TCellDelegate* FCellDelegate = nullptr;
+    TDataCellDelegate* FCellDelegate = nullptr;
+    TPropertyDelegate* FPropertyDelegate = nullptr;
     QTimer* FFitTimer = nullptr;
     QTimer* FScrollTimer = nullptr;
     int FnSelectType = 0;
@@ -327,6 +290,8 @@ private:
     bool FClosingForm = false;
     bool FSyncingSelection = false;
     bool FPlacedOnce = false;
+    bool FApplyingWidths = false;
+    int FRowNumberWidth = kDataGridFixedColWidth;
 };
 
 }  // namespace kelvix::ui
