@@ -106,6 +106,27 @@ TEST_F(ExportDialogWindowTest, OkWritesTheTextFileAskedFor)
     EXPECT_EQ(Prompts.DialogRequests[0].DefaultExt, "txt");
 }
 
+TEST_F(ExportDialogWindowTest, WorkbookIsOfferedAndTheFileMatchesItsExtension)
+{
+    Prompts.QueueSaveFile(Path("book.xlsx"));
+    EXPECT_TRUE(Run([&](QWidget& dialog) {
+        EXPECT_EQ(Child<QRadioButton>(dialog, "rgFileFormat3").text(), QStringLiteral("Excel workbook (*.xlsx)"));
+        Child<QRadioButton>(dialog, "rgFileFormat3").click();
+        EXPECT_FALSE(Child<QWidget>(dialog, "rgDelimiter").isEnabled());
+        Click(dialog, "btnOK");
+    }));
+    EXPECT_EQ(ReadFile(Path("book.xlsx")).substr(0, 2), "PK");
+    EXPECT_EQ(Store.ReadInteger(TExportDataDialog::SettingsSection(), "FileFormat", -1), 3);
+
+    // The old format chosen, the new extension typed: the file is what its name says.
+    Prompts.QueueSaveFile(Path("typed.xlsx"));
+    EXPECT_TRUE(Run([&](QWidget& dialog) {
+        Child<QRadioButton>(dialog, "rgFileFormat1").click();
+        Click(dialog, "btnOK");
+    }));
+    EXPECT_EQ(ReadFile(Path("typed.xlsx")).substr(0, 2), "PK");
+}
+
 TEST_F(ExportDialogWindowTest, OpenInSpreadsheetProgram)
 {
     Store.WriteInteger(TExportDataDialog::SettingsSection(), "FileFormat", 2);

@@ -202,7 +202,7 @@ TEST_F(CliTest, FormulaComputesAColumnOrFailsWithoutWriting)
     EXPECT_EQ(checked, 30U);
 
     const std::pair<std::string, std::string> failures[] = {
-        {"\"C4=C1/0\" --rows 4:6", "Formula failed on row 4"},
+        {"\"C4=C1/0\" --rows 4:6", "Formula failed on row 4: a division by zero."},
         {"\"C99=C1\"", "C99 is not a valid result column."},
         {"\"C4=C1*(C2\"", "Missing brackets in expression (\")\")"},
     };

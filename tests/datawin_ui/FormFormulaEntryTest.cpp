@@ -125,7 +125,7 @@ TEST_F(FormFormulaEntryTest, AFailingRowIsReportedAndTheRowsBeforeItCanBeUndone)
     Type("C3=C1/C2");
     EXPECT_TRUE(Window->Execute());
     ASSERT_EQ(Prompts.Messages.size(), 1u);
-    EXPECT_EQ(Prompts.Messages[0].Text, "Formula failed on row 4");
+    EXPECT_EQ(Prompts.Messages[0].Text, "Formula failed on row 4: a division by zero.");
     EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
     EXPECT_DOUBLE_EQ(data.DataColumns().GetValueAsDouble(3, 3), 3);
     EXPECT_DOUBLE_EQ(data.DataColumns().GetValueAsDouble(3, 4), -1);
@@ -140,7 +140,7 @@ TEST_F(FormFormulaEntryTest, AFailingRowIsReportedAndTheRowsBeforeItCanBeUndone)
     };
     const TCase cases[] = {
         {"C3C1*C2", "Equal sign is missing."},
-        {"C9=C1", "C9 is not a valid result column."},
+        {"C9=C1", "C9 is not a valid result column. Columns are added with Data, Add Columns."},
     };
     for (const TCase& c : cases) {
         Prompts.Messages.clear();

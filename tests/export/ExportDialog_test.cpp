@@ -65,7 +65,7 @@ TEST_F(ExportDialogTest, StoredChoicesAreReadAndWrittenBack)
 
     // An index past the items chooses the last one.
     Store.WriteInteger(kSection, "FileFormat", 7);
-    EXPECT_EQ(TExportDataDialog(Store).rgFileFormat.ItemIndex, 2);
+    EXPECT_EQ(TExportDataDialog(Store).rgFileFormat.ItemIndex, 3);
 }
 
 TEST_F(ExportDialogTest, InitializeDisablesWhatCannotApplyAndThatIsStored)
@@ -172,6 +172,58 @@ TEST_F(ExportDialogTest, ExcelFileThroughTheSaveDialog)
     const std::string bytes = ReadFile(Path("out.xls"));
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x09\x08\x08\x00", 4));
     EXPECT_EQ(bytes.size(), 12U + 14U + 4U * 19U + 4U);  // four numbers
+}
+
+TEST_F(ExportDialogTest, WrittenFormatFollowsTheExtensionOfTheFileName)
+{
+    const std::string zip("PK\x03\x04", 4);
+    const std::string biff("\x09\x08\x08\x00", 4);
+    struct TCase {
+        TExportFileFormat Chosen;
+        const char* Typed;
+        const char* Written;
+        std::string Start;
+    };
+    const TCase cases[] = {
+        {TExportFileFormat::effXls, "a.xlsx", "a.xlsx", zip},
+        {TExportFileFormat::effXlsx, "b.xls", "b.xls", biff},
+        {TExportFileFormat::effXlsx, "c.XLSX", "c.XLSX", zip},
+        {TExportFileFormat::effXlsx, "d", "d.xlsx", zip},
+        {TExportFileFormat::effXls, "e.2024", "e.2024.xls", biff},
+        {TExportFileFormat::effText, "f.xlsx", "f.xlsx", zip},
+        {TExportFileFormat::effText, "g.csv", "g.csv", "A\tB"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TExportDataDialog dialog(Store);
+        dialog.rgFileFormat.ItemIndex = static_cast<std::int32_t>(c.Chosen);
+        dialog.Initialize(Doc, Path("run.ktd"));
+        Dialogs.QueueSaveFile(Path(c.Typed));
+        EXPECT_EQ(dialog.Execute(Dialogs, nullptr), Path(c.Written));
+        EXPECT_EQ(ReadFile(Path(c.Written)).substr(0, c.Start.size()), c.Start);
+    }
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    EXPECT_EQ(Dialogs.DialogRequests.at(3).DefaultExt, "xlsx");
+    EXPECT_EQ(Dialogs.DialogRequests.at(3).Filter, "Excel workbooks (*.xlsx)|*.xlsx");
+}
+
+TEST_F(ExportDialogTest, AnAddedExtensionAsksBeforeReplacingAFile)
+{
+    WriteFile(Path("old.xlsx"), "keep");
+    TExportDataDialog dialog(Store);
+    dialog.rgFileFormat.ItemIndex = static_cast<std::int32_t>(TExportFileFormat::effXlsx);
+    dialog.Initialize(Doc, Path("run.ktd"));
+    Dialogs.QueueSaveFile(Path("old"));
+    Dialogs.QueueAnswer(TModalResult::No);
+    EXPECT_EQ(dialog.Execute(Dialogs, nullptr), "");
+    EXPECT_EQ(ReadFile(Path("old.xlsx")), "keep");
+    ASSERT_EQ(Dialogs.Messages.size(), 1U);
+    EXPECT_EQ(Dialogs.Messages[0].Text, "\"" + Path("old.xlsx") + "\" already exists. Do you want to replace it?");
+
+    Dialogs.QueueSaveFile(Path("old"));
+    Dialogs.QueueAnswer(TModalResult::Yes);
+    EXPECT_EQ(dialog.Execute(Dialogs, nullptr), Path("old.xlsx"));
+    EXPECT_EQ(ReadFile(Path("old.xlsx")).substr(0, 2), "PK");
 }
 
 TEST_F(ExportDialogTest, OpenInExcel)

@@ -66,7 +66,7 @@ TEST_F(CalcFormulaTest, AFaultKeepsTheRowsBeforeItAndUndoRestoresThem)
     Grid.DataColumns().SetValueAsDouble(2, 4, 0.0);
     const std::vector<double> before = Column(3);
     ASSERT_TRUE(Run("C3=C1/C2")) << "kept so that the rows done can be undone";
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Formula failed on row 4"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Formula failed on row 4: a division by zero."});
     EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
     EXPECT_EQ(Window.Failed, 1);
     EXPECT_EQ(Window.Succeeded, 0);
@@ -74,6 +74,36 @@ TEST_F(CalcFormulaTest, AFaultKeepsTheRowsBeforeItAndUndoRestoresThem)
     for (int r = 4; r <= 8; ++r) EXPECT_EQ(Value(3, r), -double(r)) << r;
     ASSERT_TRUE(Undo.UndoLastOperation());
     for (int r = 1; r <= 8; ++r) EXPECT_EQ(Bits(Value(3, r)), Bits(before[static_cast<std::size_t>(r - 1)])) << r;
+}
+
+TEST_F(CalcFormulaTest, AFailedRowIsReportedWithWhatFailed)
+{
+    // Every formula first faults on row 3, where C2 is 0.
+    Grid.DataColumns().SetValueAsDouble(2, 3, 0.0);
+    const struct {
+        const char* Formula;
+        const char* Reason;
+    } cases[] = {
+        {"C3=LN(C2)", "a logarithm of zero"},
+        {"C3=LOG10(C2-5*C1)", "a logarithm of a negative number"},
+        {"C3=LOGN(2,C2)", "a logarithm of zero"},
+        {"C3=C1/C2", "a division by zero"},
+        {"C3=C2/C2", "a division by zero"},
+        {"C3=C1/(C1-3)+1", "a division by zero"},
+        {"C3=SQRT(C2-5*C1)", "a root of a negative number"},
+        {"C3=(C2-5*C1)^0.5", "a root of a negative number (a negative number to a fractional power)"},
+        {"C3=EXP(C1*300)", "an overflow (a result too large for a number)"},
+        {"C3=10^(C1*103)", "an overflow (a result too large for a number)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Formula);
+        Prompts.Messages.clear();
+        const std::vector<double> before = Column(3);
+        ASSERT_TRUE(Run(c.Formula));
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{std::string("Formula failed on row 3: ") + c.Reason + "."});
+        ASSERT_TRUE(Undo.UndoLastOperation());
+        EXPECT_EQ(Column(3), before);
+    }
 }
 
 TEST_F(CalcFormulaTest, WholeRowSelectionLimitsTheRows)
@@ -118,11 +148,11 @@ TEST_F(CalcFormulaTest, NoRowComputedNamesTheRowAfterTheRange)
 {
     for (int r = 1; r <= 8; ++r) Grid.DataColumns().SetNoValue(1, r);
     ASSERT_TRUE(Run("C3=C1"));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Formula failed on row 9"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Formula failed on row 9: no row could be computed, as every row is masked or lacks a value in a column the formula uses."});
     Prompts.Messages.clear();
     Select(1, 2, 3, 3);
     ASSERT_TRUE(Run("C3=C1"));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Formula failed on row 4"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Formula failed on row 4: no row could be computed, as every row is masked or lacks a value in a column the formula uses."});
 }
 
 TEST_F(CalcFormulaTest, RefusedFormulasChangeNothingAndAreNotKept)
@@ -132,7 +162,7 @@ TEST_F(CalcFormulaTest, RefusedFormulasChangeNothingAndAreNotKept)
         const char* Message;
     } cases[] = {
         {"C3C1*C2", "Equal sign is missing."},
-        {"C9=C1", "C9 is not a valid result column."},
+        {"C9=C1", "C9 is not a valid result column. Columns are added with Data, Add Columns."},
         {"C3=C1*(C2", "Missing brackets in expression (\")\")"},
     };
     for (const auto& c : cases) {

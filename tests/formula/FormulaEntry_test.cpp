@@ -140,7 +140,7 @@ TEST_F(FormulaEntryTest, ExecuteRunsOnTheTargetAndKeepsTheFormula)
     entry.OnFocusFormula = [&] { ++focus; };
     entry.SetText("c3=c1/0");
     EXPECT_TRUE(entry.KeyPressed(43));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Formula failed on row 1"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Formula failed on row 1: a division by zero."});
     EXPECT_EQ(focus, 1);
     EXPECT_EQ(Settings.GetFormula(2), "C3=C1+C2*10");
     EXPECT_FALSE(entry.KeyPressed(65));

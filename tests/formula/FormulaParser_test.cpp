@@ -61,8 +61,8 @@ TEST_F(FormulaParserTest, RefusedFormulasTellWhy)
         const char* Message;
     } cases[] = {
         {"C3C1*C2", "Equal sign is missing."},
-        {"C9=C1", "C9 is not a valid result column."},
-        {"c09=c1", "C09 is not a valid result column."},
+        {"C9=C1", "C9 is not a valid result column. Columns are added with Data, Add Columns."},
+        {"c09=c1", "C09 is not a valid result column. Columns are added with Data, Add Columns."},
         {"X3=C1", "CX3 is not a valid result column."},
         {"=C1", "C is not a valid result column."},
         {"C0=C1", "C0 is not a valid result column."},
@@ -203,6 +203,8 @@ TEST_F(FormulaParserTest, AnInfiniteInputIsAFault)
     EXPECT_EQ(run.StopRow, 2);
     EXPECT_EQ(Value(3, 1), 3.0);
     EXPECT_EQ(Value(3, 2), 0.0);
+    EXPECT_EQ(Parser.FaultReason(2), "an infinite value in C1");
+    EXPECT_EQ(Parser.FaultReason(1), "");
 }
 
 }  // namespace

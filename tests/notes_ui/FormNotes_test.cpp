@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -244,6 +245,30 @@ TEST_F(FormNotesTest, ToolBarOffersTheEditorCommands)
     EXPECT_EQ(water.Offset, 8);
     form.findChild<QAction*>(QStringLiteral("acUndo"))->trigger();
     EXPECT_EQ(FormatAt(ReadRtfLines(form.Lines()), 0, "water").Script, TRtfScript::Normal);
+}
+
+TEST_F(FormNotesTest, CtrlBIAndUToggleTheFormatOfTheSelection)
+{
+    TFormNotes form(Notes);
+    Notes.SetNotesEditorForm(&form);
+    form.show();
+    QTextEdit& editor = *form.Editor();
+    editor.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    struct TCase {
+        Qt::Key Key;
+        bool TRtfCharFormat::*Flag;
+    };
+    const TCase cases[] = {{Qt::Key_U, &TRtfCharFormat::Underline}, {Qt::Key_B, &TRtfCharFormat::Bold}, {Qt::Key_I, &TRtfCharFormat::Italic}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.Key).toString().toStdString());
+        editor.setTextCursor(editor.document()->find(QStringLiteral("after")));
+        QTest::keyClick(&editor, c.Key, Qt::ControlModifier);
+        EXPECT_TRUE(FormatAt(ReadRtfLines(form.Lines()), 1, "after").*c.Flag);
+        EXPECT_EQ(editor.toPlainText(), QStringLiteral("Baseline in water\nShift -25 Hz after protein adsorbed.")) << "the key typed no text";
+        QTest::keyClick(&editor, c.Key, Qt::ControlModifier);
+        EXPECT_FALSE(FormatAt(ReadRtfLines(form.Lines()), 1, "after").*c.Flag);
+    }
 }
 
 TEST_F(FormNotesTest, RulerMarkersSetTheParagraphIndents)

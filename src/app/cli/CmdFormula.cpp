@@ -9,6 +9,7 @@
 #include "app/cli/CliDocuments.h"
 #include "app/cli/Commands.h"
 #include "calc/formula/CalcFormula.h"
+#include "calc/undo/DataWindowOperations.h"
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
@@ -32,7 +33,9 @@ const char* const kFormulaHelp =
     "Options:\n"
     "  -o, --output OUT   the data file to write (.ktd)\n"
     "  --text             write the text form\n"
-    "  --rows FIRST:LAST  compute only these rows (1-based, inclusive)\n";
+    "  --rows FIRST:LAST  compute only these rows (1-based, inclusive)\n"
+    "  --add-column NAME  first add a column NAME after the last one; a FORMULA\n"
+    "                     without \"=\" then computes into it (\"C2*1000\")\n";
 
 namespace {
 
@@ -84,11 +87,25 @@ void SelectRows(TGridData& doc, const std::string& range)
     doc.SetGridSelection({1, first, doc.ColCount(), last});
 }
 
+// Appends the column as Data, Add Columns and a typed name do; returns the
+// formula to run, computing into the new column when it names no result.
+std::string AddResultColumn(TGridData& doc, TUndo& undo, const std::string& name, const std::string& formula,
+                            const std::vector<std::string>& errors)
+{
+    if (TrimText(name).empty()) throw EUsage("--add-column needs a column name");
+    const std::int32_t col = doc.ColCount() + 1;
+    undo.AddOperation(std::make_unique<TAddCols>(doc, 1, col));
+    undo.AddOperation(std::make_unique<TColsFormat>(doc, 0, name, col));
+    if (!errors.empty()) throw Exception(errors.front());
+    if (formula.find('=') != std::string::npos) return formula;
+    return "C" + std::to_string(col) + "=" + formula;
+}
+
 }  // namespace
 
 int RunFormula(const std::vector<std::string>& rawArgs)
 {
-    const TArgs args(ExpandShortOptions(rawArgs), {"--output", "--rows"}, {"--text", "--help"});
+    const TArgs args(ExpandShortOptions(rawArgs), {"--output", "--rows", "--add-column"}, {"--text", "--help"});
     if (args.Flag("--help")) {
         std::cout << kFormulaHelp;
         return 0;
@@ -103,11 +120,13 @@ int RunFormula(const std::vector<std::string>& rawArgs)
 
     auto docs = OpenDocuments(in, false);
     TGridData& doc = *docs[0];
+    TErrorCollector errors;
+    TUndo undo;
+    std::string text = formula;
+    if (const auto name = args.Value("--add-column")) text = AddResultColumn(doc, undo, *name, formula, errors.Errors);
     if (const auto rows = args.Value("--rows")) SelectRows(doc, *rows);
 
-    TErrorCollector errors;
-    TCommandLineFormula window(formula);
-    TUndo undo;
+    TCommandLineFormula window(text);
     undo.AddOperation(std::make_unique<TCalcFormula>(doc, window));
     if (!errors.Errors.empty()) throw Exception(errors.Errors.front());
 

@@ -12,11 +12,15 @@ int RunConvert(const std::vector<std::string>& args);
 int RunFormula(const std::vector<std::string>& args);
 int RunVisco(const std::vector<std::string>& args);
 int RunSauerbrey(const std::vector<std::string>& args);
+int RunOffset(const std::vector<std::string>& args);
+int RunTag(const std::vector<std::string>& args);
 extern const char* const kSynthHelp;
 extern const char* const kInfoHelp;
 extern const char* const kConvertHelp;
 extern const char* const kFormulaHelp;
 extern const char* const kViscoHelp;
 extern const char* const kSauerbreyHelp;
+extern const char* const kOffsetHelp;
+extern const char* const kTagHelp;
 
 }  // namespace kelvix::cli

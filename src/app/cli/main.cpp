@@ -23,6 +23,10 @@ const char* const kUsage =
     "  convert IN OUT  write a file as a data file (.ktd) or export it (.txt, .csv, .xls, .xlsx)\n"
     "  formula FILE FORMULA -o OUT\n"
     "                  compute a column formula (\"C3=C1*C2\") and save the result\n"
+    "  offset FILE --rows FIRST:LAST -o OUT\n"
+    "                  zero the frequency and dissipation shifts at baseline rows\n"
+    "  tag FILE --mark|--mask --rows FIRST:LAST|--time FROM:TO -o OUT\n"
+    "                  mark or mask rows by row or time range\n"
     "  synth OUT       write a made-up measurement file (.ksd, .ksod)\n"
     "  visco           compute the viscoelastic model's shifts for given parameters (JSON)\n"
     "  sauerbrey FILE --column NAME -o OUT\n"
@@ -59,6 +63,8 @@ int main(int argc, char** argv)
         if (arg == "formula") return kelvix::cli::RunFormula(rest);
         if (arg == "visco") return kelvix::cli::RunVisco(rest);
         if (arg == "sauerbrey") return kelvix::cli::RunSauerbrey(rest);
+        if (arg == "offset") return kelvix::cli::RunOffset(rest);
+        if (arg == "tag") return kelvix::cli::RunTag(rest);
     } catch (const kelvix::cli::EUsage& e) {
         std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
         return 2;

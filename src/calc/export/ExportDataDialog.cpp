@@ -1,15 +1,25 @@
 #include "calc/export/ExportDataDialog.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "calc/export/ExportFiles.h"
 #include "calc/export/XlsxExport.h"
 #include "core/base/Errors.h"
+#include "core/base/FileNames.h"
 #include "core/base/PromptService.h"
 #include "core/base/SectionedStore.h"
 #include "core/document/GridData.h"
 
 namespace kelvix {
+
+std::optional<TExportFileFormat> SpreadsheetFormatOfName(const std::string& FileName)
+{
+    const std::string ext = ExtractFileExt(FileName);
+    if (SameText(ext, ".xls")) return TExportFileFormat::effXls;
+    if (SameText(ext, ".xlsx")) return TExportFileFormat::effXlsx;
+    return std::nullopt;
+}
 
 void TExportRadioGroup::SetItemIndex(std::int32_t Index)
 {
@@ -19,7 +29,7 @@ void TExportRadioGroup::SetItemIndex(std::int32_t Index)
 
 TExportDataDialog::TExportDataDialog(ISectionedStore& Store) : FStore(Store)
 {
-    rgFileFormat.Items = {"Text file (ASCII)", "Excel file (*.xls)", "Open in Excel (if installed)"};
+    rgFileFormat.Items = {"Text file (ASCII)", "Excel file (*.xls)", "Open in Excel (if installed)", "Excel workbook (*.xlsx)"};
     rgDelimiter.Items = {"Tab", "Comma", "Colon", "Semicolon", "Space", "Special"};
     const std::string section = SettingsSection();
     chbInclColNames.Checked = FStore.ReadBool(section, "InclColNames", true);
@@ -71,7 +81,8 @@ std::string TExportDataDialog::Execute(IPromptService& Dialogs, ISpreadsheetLaun
         case TExportFileFormat::effText:
             return SaveTextFile(Dialogs);
         case TExportFileFormat::effXls:
-            return SaveExcelFile(Dialogs);
+        case TExportFileFormat::effXlsx:
+            return SaveExcelFile(Dialogs, format);
         case TExportFileFormat::effOpenInExcel:
             return SaveToExcel(*Launcher);
     }
@@ -113,22 +124,47 @@ std::string TExportDataDialog::SaveTextFile(IPromptService& Dialogs)
         FTextDelimiter = ExportDelimiterText(static_cast<TExportDelimiter>(rgDelimiter.ItemIndex), ledtDelimiter.Text);
     }
     const std::string& fileName = chosen.FileNames.front();
+    // A spreadsheet program refuses text under its own extension.
+    if (const auto spreadsheet = SpreadsheetFormatOfName(fileName)) {
+        WriteSpreadsheet(fileName, *spreadsheet);
+        return fileName;
+    }
     kelvix::SaveTextFile(fileName, *FGridData, FRange, FTextDelimiter, chbInclColNames.Checked);
     return fileName;
 }
 
-std::string TExportDataDialog::SaveExcelFile(IPromptService& Dialogs)
+std::string TExportDataDialog::SaveExcelFile(IPromptService& Dialogs, TExportFileFormat Format)
 {
+    const bool xlsx = Format == TExportFileFormat::effXlsx;
     TFileDialogOptions options;
-    options.DefaultExt = "xls";
-    options.Filter = "Excel files (*.xls)|*.xls";
+    options.DefaultExt = xlsx ? "xlsx" : "xls";
+    options.Filter = xlsx ? "Excel workbooks (*.xlsx)|*.xlsx" : "Excel files (*.xls)|*.xls";
     options.FileName = FDefaultFileName;
     options.OverwritePrompt = true;
     TFileDialogResult chosen;
     if (!Dialogs.SaveFileDialog(options, chosen) || chosen.FileNames.empty()) return {};
-    const std::string& fileName = chosen.FileNames.front();
-    SaveXlsFile(fileName, *FGridData, FRange, chbInclColNames.Checked);
+    std::string fileName = chosen.FileNames.front();
+    auto format = SpreadsheetFormatOfName(fileName);
+    if (!format) {
+        // The save dialog asked about the name as typed, not this one.
+        fileName += "." + options.DefaultExt;
+        format = Format;
+        if (std::filesystem::exists(std::filesystem::u8path(fileName)) &&
+            Dialogs.AskYesNo("\"" + fileName + "\" already exists. Do you want to replace it?") != TModalResult::Yes) {
+            return {};
+        }
+    }
+    WriteSpreadsheet(fileName, *format);
     return fileName;
+}
+
+void TExportDataDialog::WriteSpreadsheet(const std::string& FileName, TExportFileFormat Format) const
+{
+    if (Format == TExportFileFormat::effXlsx) {
+        kelvix::SaveXlsxFile(FileName, *FGridData, FRange, chbInclColNames.Checked);
+    } else {
+        SaveXlsFile(FileName, *FGridData, FRange, chbInclColNames.Checked);
+    }
 }
 
 std::string TExportDataDialog::SaveToExcel(ISpreadsheetLauncher& Launcher)

@@ -4,6 +4,7 @@
 // The window only shows this state and forwards the clicks.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,13 @@ class ISectionedStore;
 class IPromptService;
 class TGridData;
 
-// The items of the file format group.
-enum class TExportFileFormat : std::int32_t { effText = 0, effXls = 1, effOpenInExcel = 2 };
+// The items of the file format group. The number is what the store keeps,
+// so the work book came last.
+enum class TExportFileFormat : std::int32_t { effText = 0, effXls = 1, effOpenInExcel = 2, effXlsx = 3 };
+
+// The spreadsheet file a name's extension asks for (".xls" or ".xlsx", in
+// any letter case); none for any other name.
+std::optional<TExportFileFormat> SpreadsheetFormatOfName(const std::string& FileName);
 
 // The spreadsheet program the "Open in Excel" path hands its cells to.
 class ISpreadsheetLauncher {
@@ -79,7 +85,10 @@ public:
     // The export paths and their steps.
     void GetExportRange();
     std::string SaveTextFile(IPromptService& Dialogs);
-    std::string SaveExcelFile(IPromptService& Dialogs);
+    // Either spreadsheet file: the one chosen, unless the name typed ends
+    // in the other one's extension; a name without either gets the chosen
+    // one's extension.
+    std::string SaveExcelFile(IPromptService& Dialogs, TExportFileFormat Format = TExportFileFormat::effXls);
     std::string SaveToExcel(ISpreadsheetLauncher& Launcher);
 
     const std::string& Caption() const { return FCaption; }
@@ -96,6 +105,8 @@ public:
     TExportEdit ledtDelimiter;
 
 private:
+    void WriteSpreadsheet(const std::string& FileName, TExportFileFormat Format) const;
+
     ISectionedStore& FStore;
     const TGridData* FGridData = nullptr;
     TExportRange FRange;

@@ -89,7 +89,9 @@ bool TCalcFormula::Compute(const std::string& Formula)
     if (computed > 0 && !faulted) {
         FFormFormula->FormulaSucceeded();
     } else {
-        Prompts().ShowError("Formula failed on row " + std::to_string(stopRow));
+        std::string reason = faulted ? parser.FaultReason(stopRow) : std::string();
+        if (!faulted) reason = "no row could be computed, as every row is masked or lacks a value in a column the formula uses";
+        Prompts().ShowError("Formula failed on row " + std::to_string(stopRow) + (reason.empty() ? std::string() : ": " + reason + "."));
         FFormFormula->FormulaFailed();
     }
     // Kept also after a fault, so that the rows done before it can be undone.

@@ -38,6 +38,105 @@ std::int32_t StrictInteger(const std::string& Text)
 // cache.
 constexpr std::int32_t kBlockRows = 256;
 
+// One step of the compiled list, as the parser runs it.
+void RunStep(TParserOperation& op)
+{
+    switch (op.Token) {
+        case TToken::variab:
+        case TToken::constant:
+            return;
+        case TToken::minus:
+            *op.Dest = -*op.Arg1;
+            return;
+        case TToken::sum:
+            *op.Dest = *op.Arg1 + *op.Arg2;
+            return;
+        case TToken::diff:
+            *op.Dest = *op.Arg1 - *op.Arg2;
+            return;
+        case TToken::prod:
+            *op.Dest = *op.Arg1 * *op.Arg2;
+            return;
+        case TToken::divis:
+            *op.Dest = *op.Arg1 / *op.Arg2;
+            return;
+        case TToken::square:
+            *op.Dest = *op.Arg1 * *op.Arg1;
+            return;
+        default:
+            if (op.Operation != nullptr) op.Operation(op);
+            return;
+    }
+}
+
+// A registered function told apart by what it makes of known arguments:
+// the parser keeps no name with a compiled step.
+double Probe(const TParserOperation& op, double a, double b)
+{
+    double x = a;
+    double y = b;
+    double r = 0;
+    TParserOperation probe = op;
+    probe.Arg1 = &x;
+    probe.Arg2 = &y;
+    probe.Dest = &r;
+    probe.NextOperation = nullptr;
+    RunStep(probe);
+    return r;
+}
+
+bool Near(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-12 * std::fabs(b);
+}
+
+std::string LogarithmOf(double x)
+{
+    return x == 0 ? "a logarithm of zero" : "a logarithm of a negative number";
+}
+
+// Why one step faulted, given its operands and the flags it raised.
+std::string StepFault(const TParserOperation& op, double a, double b, int flags)
+{
+    const bool divByZero = (flags & FE_DIVBYZERO) != 0;
+    const bool invalid = (flags & FE_INVALID) != 0;
+    switch (op.Token) {
+        case TToken::divis:
+        case TToken::modulo:
+        case TToken::IntDiv:
+            if (b == 0) return "a division by zero";
+            break;
+        case TToken::realpower:
+            if (a < 0 && invalid) return "a root of a negative number (a negative number to a fractional power)";
+            if (a == 0 && b < 0) return "a division by zero (zero to a negative power)";
+            break;
+        case TToken::integerpower:
+            if (a == 0 && divByZero) return "a division by zero (zero to a negative power)";
+            break;
+        case TToken::FuncOneVar:
+            if (a <= 0) {
+                const double p = Probe(op, 9, 0);
+                if (Near(p, std::log(9.0)) || Near(p, std::log10(9.0)) || Near(p, std::log2(9.0))) return LogarithmOf(a);
+                if (Near(p, 3) && a < 0) return "a root of a negative number";
+            }
+            if (invalid) return "a function of a value outside its domain";
+            break;
+        case TToken::FuncTwoVar:
+            if (Near(Probe(op, 3, 9), 2)) {  // LOGN(base, value)
+                if (b <= 0) return LogarithmOf(b);
+                if (a <= 0) return LogarithmOf(a) + " (the base)";
+                if (a == 1) return "a division by zero (a logarithm to base 1)";
+            }
+            if (invalid) return "a function of a value outside its domain";
+            break;
+        default:
+            break;
+    }
+    if (divByZero) return "a division by zero";
+    if (invalid) return "an invalid floating point operation";
+    return "an overflow (a result too large for a number)";
+}
+
 }  // namespace
 
 TFormulaParser::TFormulaParser() : FParser(std::make_unique<TKParser>()) {}
@@ -62,7 +161,10 @@ void TFormulaParser::ParseFormula(TDataColumns& DataColumns, const std::string& 
     const std::int32_t result = StrictInteger(numberText);
     // Column numbers start at 1; a 0 or a negative number names no column
     // and would only fail later, on the first row.
-    if (result < 1 || result > DataColumns.ColCount()) throw ESyntaxError("C" + numberText + " is not a valid result column.");
+    if (result < 1) throw ESyntaxError("C" + numberText + " is not a valid result column.");
+    if (result > DataColumns.ColCount()) {
+        throw ESyntaxError("C" + numberText + " is not a valid result column. Columns are added with Data, Add Columns.");
+    }
 
     // Every "C" directly followed by digits is a column reference; the "C"
     // of a function name is followed by a letter.
@@ -121,6 +223,33 @@ double TFormulaParser::GetRowResult(std::int32_t Row)
     if ((flags & FE_INVALID) != 0 || std::isnan(value)) throw EFormulaArithmeticError("Invalid floating point operation");
     if ((flags & FE_OVERFLOW) != 0 || std::isinf(value)) throw EFormulaArithmeticError("Floating point overflow");
     return value;
+}
+
+std::string TFormulaParser::FaultReason(std::int32_t Row)
+{
+    KX_ASSERT(FDataColumns != nullptr, "No formula prepared");
+    for (const TInColumn& in : FInColumns) {
+        *in.ValuePointer = in.DataColumn->GetValueAsDouble(Row);
+        if (!std::isfinite(*in.ValuePointer)) return "an infinite value in " + in.Name;
+    }
+    // The compiled list step by step: the first step that raises a flag or
+    // leaves a number that is not finite is the one to name.
+    std::string reason;
+    for (const TParserOperation* p = FParser->LinkedOperationList(); p != nullptr; p = p->NextOperation) {
+        TParserOperation op = *p;
+        const double a = op.Arg1 != nullptr ? *op.Arg1 : 0.0;
+        const double b = op.Arg2 != nullptr && op.Token != TToken::FuncOneVar ? *op.Arg2 : 0.0;
+        std::feclearexcept(TCustomKParser::kFaultExcepts);
+        RunStep(op);
+        const int flags = std::fetestexcept(TCustomKParser::kFaultExcepts);
+        const bool finite = op.Dest == nullptr || std::isfinite(*op.Dest);
+        if (flags != 0 || !finite) {
+            reason = StepFault(op, a, b, flags);
+            break;
+        }
+    }
+    std::feclearexcept(TCustomKParser::kFaultExcepts);
+    return reason;
 }
 
 TFormulaRowsResult TFormulaParser::ComputeRows(std::int32_t ResultColumn, std::int32_t FirstRow, std::int32_t LastRow)

@@ -61,6 +61,10 @@ public:
     // row, which keeps the loop close to the speed of the evaluation.
     TFormulaRowsResult ComputeRows(std::int32_t ResultColumn, std::int32_t FirstRow, std::int32_t LastRow);
 
+    // What made the row fault, for the user ("a division by zero"); empty
+    // when the row evaluates cleanly.
+    std::string FaultReason(std::int32_t Row);
+
     const std::vector<TInColumn>& InColumns() const { return FInColumns; }
     const TKParser& Parser() const { return *FParser; }
 

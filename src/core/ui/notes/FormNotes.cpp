@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFontComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QTextList>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "core/notes/RtfReader.h"
 #include "core/notes/RtfWriter.h"
@@ -263,6 +266,18 @@ void TFormNotes::BuildToolBar()
     FUnderline = addAction(QStringLiteral("Underline"), QStringLiteral("Underline"), "acUnderline", true);
     FSuperscript = addAction(QStringLiteral("Superscript"), QStringLiteral("Superscript"), "acSuperscript", true);
     FSubscript = addAction(QStringLiteral("Subscript"), QStringLiteral("Subscript"), "acSubscript", true);
+    // The usual word-processor keys. Bound to this window and its children,
+    // so that with several notes windows open only the focused one reacts.
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {FBold, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {FItalic, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {FUnderline, QKeySequence(Qt::CTRL | Qt::Key_U)},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        QWidget::addAction(action);
+    }
     QFont boldFont = font();
     boldFont.setBold(true);
     FBold->setFont(boldFont);
