@@ -333,7 +333,8 @@ TEST_F(FitThreadRun, PresenterPollsTheCounterWhileTheFitRuns)
     std::uint64_t last = 0;
     int polls = 0;
     bool sawEstimate = false;
-    while (fit.Running()) {
+    // At least one poll even when a loaded machine lets the fit end first.
+    do {
         now += tick;
         ASSERT_TRUE(presenter.Poll(now));
         ++polls;
@@ -343,7 +344,7 @@ TEST_F(FitThreadRun, PresenterPollsTheCounterWhileTheFitRuns)
         sawEstimate = sawEstimate || presenter.EstimatedTimeText().rfind(TFitProgressPresenter::kTimeLeftPrefix, 0) == 0;
         (void)fit.GetFitInfo();
         std::this_thread::yield();
-    }
+    } while (fit.Running());
     fit.WaitFor();
     presenter.FitEnded(fit.Finished());
     EXPECT_TRUE(fit.Finished()) << fit.ErrorMessage();
