@@ -627,7 +627,7 @@ std::string TViscoModelForm::ZeroModulusError(std::int32_t Layer) const
     if (!(Layer == 1 ? FIncludeLayer1 : FIncludeLayer2)) return {};
     // Only a fixed value is known before the fit; fitted values start from
     // their grid and column values change from row to row.
-    auto fixedZero = [](const TModelParam& P) { return !P.Fit && P.InAssignment() == mvaValue && P.InValue == 0; };
+    auto fixedZero = [](const TModelParam& P) { return !P.Fit && P.InAssignment() != mvaColumn && P.InValue == 0; };
     const bool viscZero = fixedZero(*FP[static_cast<std::size_t>(Layer == 1 ? vpL1Visc : vpL2Visc)]);
     const bool shearZero = fixedZero(*FP[static_cast<std::size_t>(Layer == 1 ? vpL1Shear : vpL2Shear)]);
     const std::string number = std::to_string(Layer);
