@@ -337,6 +337,14 @@ TEST_F(FitThreadRun, ErrorsEndTheRunWithTheirMessage)
              m.Offset().GlobalMax = 1;
          },
          "Row 1 could not be fitted: its start values lie outside the parameters' bounds"},
+        {"scalar fit with every start value outside the bounds", [](TExpDecayModel& m) {
+             FixParam(m.Amplitude(), 2.0);
+             FitParam(m.Tau(), false, 1, 5, 5, false);
+             m.Tau().GlobalMax = 1;
+             FitParam(m.Offset(), false, 1, 5, 5, false);
+             m.Offset().GlobalMax = 1;
+         },
+         "The scalar parameters could not be fitted: their start values lie outside the parameters' bounds"},
     };
     MakeDocument(DriftingRows(3, 2.0), {"Amplitude fit"}, true);
     for (const TCase& c : cases) {
@@ -345,6 +353,7 @@ TEST_F(FitThreadRun, ErrorsEndTheRunWithTheirMessage)
         FixParam(Model.Tau(), 2.0);
         Model.Amplitude().GlobalMax = 1e6;
         Model.Offset().GlobalMax = 1e6;
+        Model.Tau().GlobalMax = 1e6;
         Model.OnChiSqr = nullptr;
         c.Break(Model);
         TParamFitThread fit(Model, AllRows());

@@ -347,6 +347,19 @@ TEST_F(CustomModel, ColumnsDeletedFromTheDocumentAreUnboundByValidation)
     EXPECT_EQ(Model.VectorChiSqrColumn(), nullptr);
 }
 
+TEST_F(CustomModel, LeavingTheDocumentUnbindsEveryColumn)
+{
+    AddDocColumns({"Time [s]", "f3", "f3 StdDev", "f3 fit"});
+    Model.Initialize(&Grid);
+    ASSERT_EQ(Model.Var().StdDevAssignment(), mvaColumn);
+    Model.SetGridData(nullptr);
+    EXPECT_EQ(Model.IndepVar()->InCol(), nullptr);
+    EXPECT_EQ(Model.Var().InCol(), nullptr);
+    EXPECT_EQ(Model.Var().OutCol(), nullptr);
+    EXPECT_EQ(Model.Var().StdDevCol(), nullptr);
+    EXPECT_EQ(Model.Var().StdDevAssignment(), mvaNone);
+}
+
 TEST_F(CustomModel, ChiSqrColumnOnlyBesidePerRowResults)
 {
     AddDocColumns({"Time"});

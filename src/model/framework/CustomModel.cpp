@@ -181,6 +181,8 @@ void TCustomModelForm::SetGridData(TGridData* Value)
     FGridData = Value;
     FDataColumns = Value != nullptr ? &Value->DataColumns() : nullptr;
     PointVariablesAt(FDataColumns);
+    // Also without a new document: nothing may stay bound to the old one.
+    UnbindStaleColumns();
     FindInAndOutCols();
 }
 

@@ -455,6 +455,7 @@ bool TParamFitThread::ScalarFit()
         if (stop) return false;
     }
     bool recorded = false;
+    bool infeasible = false;
     for (int k : BestGridPoints(FScalarGridChiSqrs, FGridsToFitCount)) {
         if (Terminated()) return false;
         SetScalarParamsFromGridArrayIndex(k);
@@ -463,6 +464,7 @@ bool TParamFitThread::ScalarFit()
                             [this](const TDoubleArray& Params, bool& Stop) { return ScalarObjective(Params, Stop); });
         AddRun(FStats.AverageScalarSimplexIterCount, FStats.ScalarSimplexRunCount, FScalarSimplex->FuncCallCount());
         if (Terminated() || FScalarSimplex->Stop()) return false;
+        infeasible = infeasible || !FScalarSimplex->Convergence();
         for (int index : FScalarParamIndices)
             FInclParams[static_cast<std::size_t>(index)]->InValue = FAllParamInValuesForScalarFit[static_cast<std::size_t>(index)];
         if (FScalarSimplex->ChiSqr() < best) {
@@ -472,6 +474,9 @@ bool TParamFitThread::ScalarFit()
             recorded = true;
         }
     }
+    // Not a result: the total would be the largest double.
+    if (!recorded && infeasible)
+        throw EFittingError("The scalar parameters could not be fitted: their start values lie outside the parameters' bounds");
     FMinScalarGridChiSqr = best;
     if (recorded)
         for (std::size_t i = 0; i < FScalarParamIndices.size(); ++i)
