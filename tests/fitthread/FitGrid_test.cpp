@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "core/base/Errors.h"
 #include "fitthread/FitThreadSupport.h"
 #include "model/variables/ModelVariables.h"
+#include "support/Expect.h"
 
 namespace kelvix::testing {
 namespace {
@@ -62,6 +67,67 @@ TEST(FitThread, GridIndexMapsFirstParameterFastest)
     EXPECT_EQ(grid.Indices(0), (std::vector<int>{0, 0}));
     EXPECT_EQ(grid.Indices(11), (std::vector<int>{2, 3}));
     EXPECT_TRUE(BuildFitGrid({}, false).Values.empty());
+}
+
+// Grids whose start values cannot be computed, or whose size would
+// overflow or exhaust memory, are refused before anything is built; the
+// kinetic model's offset and time zero (-300..300, log) are such a case.
+TEST(FitThread, GridsThatCannotBeBuiltAreRefusedWithTheirReason)
+{
+    struct TParam {
+        std::int32_t Steps;
+        double Start, Stop;
+        bool Log;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TParam> Params;
+        bool Vector;
+        std::string Error;     // empty: built
+        std::int64_t Size;
+    };
+    const std::string logError = "Min and Max estimate of \"p1\" must both be above 0 or both below 0 for log spacing";
+    const std::string vectorSize = "The Steps of the fitted vector parameters give more than 10000000 start values to try";
+    const std::string scalarSize = "The Steps of the fitted scalar parameters give more than 10000000 start values to try";
+    const TCase cases[] = {
+        {"log across 0", {{10, -300, 300, true}}, true, logError, 0},
+        {"log from 0", {{10, 0, 300, true}}, true, logError, 0},
+        {"log to 0", {{10, 1, 0, true}}, true, logError, 0},
+        {"log from above to below 0", {{10, 4, -4, true}}, false, logError, 0},
+        {"log below 0", {{5, -1, -16, true}}, true, "", 5},
+        {"linear across 0", {{10, -300, 300, false}}, true, "", 10},
+        {"log from 0 with one step", {{1, 0, 300, true}}, true, "", 1},
+        {"at the limit", {{1000, 1, 2, false}, {10000, 1, 2, false}}, true, "", 10'000'000},
+        {"one past the limit", {{1000, 1, 2, false}, {10001, 1, 2, false}}, true, vectorSize, 0},
+        {"beyond the limit", {{1000, 1, 2, false}, {1000, 1, 2, false}, {1000, 1, 2, false}}, false, scalarSize, 0},
+        {"product beyond 64 bits", {{100000, 1, 2, false}, {100000, 1, 2, false}, {100000, 1, 2, false}, {100000, 1, 2, false}},
+         true, vectorSize, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::unique_ptr<TModelParam>> owned;
+        std::vector<const TModelParam*> params;
+        for (const TParam& t : c.Params) {
+            owned.push_back(std::make_unique<TModelParam>(nullptr));
+            TModelParam& p = *owned.back();
+            p.ID = "p" + std::to_string(owned.size());
+            p.Fit = true;
+            p.Steps = t.Steps;
+            p.Start = t.Start;
+            p.Stop = t.Stop;
+            p.Log = t.Log;
+            params.push_back(&p);
+        }
+        if (c.Error.empty()) {
+            const TFitGrid grid = BuildFitGrid(params, false, c.Vector);
+            EXPECT_EQ(grid.Size, c.Size);
+            for (const TDoubleArray& values : grid.Values)
+                for (double v : values) ASSERT_TRUE(std::isfinite(v));
+        } else {
+            EXPECT_THROW_TEXT(BuildFitGrid(params, false, c.Vector), Exception, c.Error);
+        }
+        EXPECT_EQ(StartValuesError(*params.front()).empty(), c.Error != logError);
+    }
 }
 
 class FitThreadGrid : public FitThreadTest {};

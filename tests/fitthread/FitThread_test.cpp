@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "calc/undo/DataWindowOperations.h"
 #include "core/base/Errors.h"
 #include "fitthread/FitThreadSupport.h"
 #include "model/thread/FitProgressPresenter.h"
@@ -258,18 +261,44 @@ INSTANTIATE_TEST_SUITE_P(FitThread, FitThreadCancel,
 
 TEST_F(FitThreadRun, DestroyingARunningFitStopsIt)
 {
-    MakeDocument(DriftingRows(50, 2.0), {}, true);
+    MakeDocument(DriftingRows(50, 2.0), {"Amplitude fit", "Offset fit", "Signal fit"}, true);
     FitParam(Model.Amplitude(), true, 9, 0.5, 8, true);
     FitParam(Model.Offset(), true, 9, -1, 1, false);
     FitParam(Model.Tau(), false, 5, 1, 4, true);
+    Listener listener;
     std::atomic<bool> started{false};
-    Model.OnChiSqr = [&](std::int32_t) { started.store(true); };
+    bool stopRequestSeen = false;
+    long long evaluationsAfterStopRequest = 0;
     {
         TParamFitThread fit(Model, AllRows());
+        fit.SetListener(&listener);
+        // The first evaluation holds the worker until the fit is asked to
+        // stop, which only the destructor does; a worker that is never asked
+        // gives up after a while and runs on, failing the test.
+        Model.OnChiSqr = [&](std::int32_t) {
+            if (started.exchange(true)) {
+                ++evaluationsAfterStopRequest;
+                return;
+            }
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!fit.Terminated() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            stopRequestSeen = fit.Terminated();
+        };
         fit.Start();
         while (!started.load()) std::this_thread::yield();
     }
-    EXPECT_TRUE(started.load());
+    // The destructor asked, and waited for the worker to end: its last call
+    // has been made, and nothing was evaluated or written after the request.
+    EXPECT_TRUE(stopRequestSeen);
+    EXPECT_EQ(listener.Calls, 1);
+    EXPECT_EQ(listener.Message, "Fit terminated");
+    EXPECT_EQ(evaluationsAfterStopRequest, 0);
+    EXPECT_EQ(Model.Evaluations, 1);
+    for (std::int32_t r = 1; r <= 50; ++r) {
+        EXPECT_TRUE(std::isnan(Value("Amplitude fit", r))) << r;
+        EXPECT_TRUE(std::isnan(Value("Signal fit", r))) << r;
+    }
+    Model.OnChiSqr = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -292,12 +321,39 @@ TEST_F(FitThreadRun, ErrorsEndTheRunWithTheirMessage)
              probe->OnChiSqr = [](std::int32_t) { throw EFittingError("Singular matrix in Gaussj"); };
          },
          "Singular matrix in Gaussj"},
+        // Each of these used to run on, or end as if the user had cancelled.
+        {"log spaced start values from 0", [](TExpDecayModel& m) { FitParam(m.Amplitude(), true, 3, 0, 4, true); },
+         "Min and Max estimate of \"Amplitude\" must both be above 0 or both below 0 for log spacing"},
+        {"start-value grid beyond its limit", [](TExpDecayModel& m) {
+             FitParam(m.Amplitude(), true, 5000, 1, 4, true);
+             FitParam(m.Offset(), true, 5000, -1, 1, false);
+         },
+         "The Steps of the fitted vector parameters give more than 10000000 start values to try"},
+        {"scalar start-value grid beyond its limit", [](TExpDecayModel& m) { FitParam(m.Tau(), false, 10000001, 1, 4, true); },
+         "The Steps of the fitted scalar parameters give more than 10000000 start values to try"},
+        {"row fit with every start value outside the bounds", [](TExpDecayModel& m) {
+             m.Amplitude().GlobalMax = 0.5;
+             FitParam(m.Offset(), true, 1, 5, 5, false);
+             m.Offset().GlobalMax = 1;
+         },
+         "Row 1 could not be fitted: its start values lie outside the parameters' bounds"},
+        {"scalar fit with every start value outside the bounds", [](TExpDecayModel& m) {
+             FixParam(m.Amplitude(), 2.0);
+             FitParam(m.Tau(), false, 1, 5, 5, false);
+             m.Tau().GlobalMax = 1;
+             FitParam(m.Offset(), false, 1, 5, 5, false);
+             m.Offset().GlobalMax = 1;
+         },
+         "The scalar parameters could not be fitted: their start values lie outside the parameters' bounds"},
     };
     MakeDocument(DriftingRows(3, 2.0), {"Amplitude fit"}, true);
     for (const TCase& c : cases) {
         FitParam(Model.Amplitude(), true, 3, 1, 4, true);
         FixParam(Model.Offset(), 0.0);
         FixParam(Model.Tau(), 2.0);
+        Model.Amplitude().GlobalMax = 1e6;
+        Model.Offset().GlobalMax = 1e6;
+        Model.Tau().GlobalMax = 1e6;
         Model.OnChiSqr = nullptr;
         c.Break(Model);
         TParamFitThread fit(Model, AllRows());
@@ -313,6 +369,32 @@ TEST_F(FitThreadRun, ErrorsEndTheRunWithTheirMessage)
         EXPECT_TRUE(std::isnan(Value("Amplitude fit", 1))) << c.Name;
         Model.FindInAndOutCols();
     }
+}
+
+// Undoing the addition of a column frees it; the model is not told.
+TEST_F(FitThreadRun, StdDevColumnFreedByUndoIsNotReadByTheFit)
+{
+    MakeDocument(DriftingRows(4, 2.0), {"Amplitude fit"}, true);
+    TAddCols add(Grid, 1, Grid.ColCount() + 1);
+    ASSERT_TRUE(add.Execute());
+    TDataColumn* sd = Grid.DataColumns().GetColumnByIndex(Grid.ColCount());
+    sd->SetName("Signal StdDev");
+    for (std::int32_t r = 1; r <= 4; ++r) sd->SetValueAsUnscaledDouble(r, 0.5);
+    Model.FindInAndOutCols();
+    ASSERT_EQ(Model.Signal().StdDevCol(), sd);
+    ASSERT_TRUE(add.Undo());
+
+    FitParam(Model.Amplitude(), true, 5, 0.5, 8, true);
+    FitParam(Model.Offset(), true, 3, -1, 1, false);
+    FixParam(Model.Tau(), 2.0);
+    TParamFitThread fit(Model, AllRows());
+    fit.Start();
+    fit.WaitFor();
+    EXPECT_TRUE(fit.Finished()) << fit.ErrorMessage();
+    EXPECT_EQ(Model.Signal().StdDevCol(), nullptr);
+    EXPECT_EQ(Model.Signal().StdDevAssignment(), mvaNone);
+    for (std::int32_t r = 1; r <= 4; ++r)
+        EXPECT_NEAR(Value("Amplitude fit", r), Truth[static_cast<std::size_t>(r - 1)].Amplitude, 1e-3) << r;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // The kinetic and user models driven by the fit thread, as the modeling
 // center runs them.
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "kinetic/KineticTestSupport.h"
 #include "model/kinetic/KineticModels.h"
@@ -56,6 +58,35 @@ TEST_F(ModelFit, KineticAdsorptionRecoversAmountAndRate)
     EXPECT_NEAR(model.Param(TfrmKineticModels::piA).InValue, 5, 1e-2);
     EXPECT_NEAR(model.Param(TfrmKineticModels::pik_a).InValue, 0.3, 1e-3);
     for (std::int32_t r = 1; r <= 21; ++r) EXPECT_NEAR(Col("Coverage fit")->GetValueAsUnscaledDouble(r), c[static_cast<std::size_t>(r - 1)], 1e-2);
+}
+
+// Offset and time zero are created log spaced from -300 to 300: fitting
+// either with its defaults used to start from NaN.
+TEST_F(ModelFit, KineticDefaultsAcrossZeroAreRefusedBeforeAnyRowIsWritten)
+{
+    AddColumn("Time", {0, 5, 10, 15}, "s");
+    AddColumn("Coverage", {1, 2, 2.5, 2.7});
+    AddColumn("Coverage fit", std::vector<double>(4, kNoValue));
+    for (const TfrmKineticModels::TParamIndex index : {TfrmKineticModels::piOffset, TfrmKineticModels::piT_0}) {
+        TfrmKineticModels model;
+        model.Create();
+        model.Initialize(&Doc);
+        model.SetEquationIndex(2);
+        TModelParam& p = model.Param(index);
+        p.Fit = true;
+        const std::string error =
+            "Min and Max estimate of \"" + p.ID + "\" must both be above 0 or both below 0 for log spacing";
+        model.UpdateInfoStrings();
+        EXPECT_EQ(std::count(model.Errors().begin(), model.Errors().end(), error), 1) << p.ID;
+
+        model.InitializeForFit();
+        TParamFitThread fit(model, AllRows());
+        fit.Execute();
+        EXPECT_FALSE(fit.Finished()) << p.ID;
+        EXPECT_EQ(fit.ErrorMessage(), error);
+        EXPECT_EQ(fit.ChiSqrCount(), 0u) << p.ID;
+        for (std::int32_t r = 1; r <= 4; ++r) EXPECT_TRUE(std::isnan(Col("Coverage fit")->GetValueAsUnscaledDouble(r))) << p.ID << r;
+    }
 }
 
 TEST_F(ModelFit, UserFormulaRecoversWidthAndHeight)

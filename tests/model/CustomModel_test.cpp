@@ -313,6 +313,53 @@ TEST_F(CustomModel, SearchRestoresPreviousColumnAndDropsDeletedOnes)
     EXPECT_EQ(f.InCol(), DocCol("f3"));
 }
 
+// The document frees a deleted column and does not tell the model: every
+// binding to it must be dropped before it could be read, and the standard
+// deviation no longer counts as assigned.
+TEST_F(CustomModel, ColumnsDeletedFromTheDocumentAreUnboundByValidation)
+{
+    AddDocColumns({"Time [s]", "Dens", "result", "f3", "f3 StdDev", "f3 fit"});
+    Model.SetStoreVectorChiSqr(true);
+    Model.Initialize(&Grid);
+    Model.CreateChiSqrCol();
+    TModelVar& f = Model.Var();
+    ASSERT_EQ(f.StdDevCol(), DocCol("f3 StdDev"));
+    ASSERT_EQ(f.OutCol(), DocCol("f3 fit"));
+    ASSERT_EQ(Model.IndepVar()->InCol(), DocCol("Time [s]"));
+    ASSERT_NE(Model.VectorChiSqrColumn(), nullptr);
+    Model.Param("Thick").SetOutCol(DocCol("result"));
+    Model.Param("Thick").SetOutCol(DocCol("Dens"));  // "result" becomes the previous out-column
+
+    TDataColumns& cols = Grid.DataColumns();
+    for (const char* name : {"Time [s]", "result", "f3 StdDev", "f3 fit", "ChiSqr"}) cols.DeleteColumn(cols.GetColumnIndex(name));
+    // Before any search the assignments already tell.
+    EXPECT_EQ(f.StdDevAssignment(), mvaNone);
+    EXPECT_THROW_TEXT(f.GetFitStdDev(1), Exception, "Variable assignment has to be mvaValue or mvaColumn");
+
+    Model.UpdateInfoStrings();
+    EXPECT_EQ(f.StdDevCol(), nullptr);
+    EXPECT_EQ(f.StdDevAssignment(), mvaNone);
+    EXPECT_EQ(f.OutCol(), nullptr);
+    EXPECT_EQ(f.InCol(), DocCol("f3"));  // still in the document
+    EXPECT_EQ(Model.IndepVar()->InCol(), nullptr);
+    EXPECT_EQ(Model.Param("Thick").PreviousOutCol(), nullptr);
+    EXPECT_EQ(Model.Param("Thick").OutCol(), DocCol("Dens"));
+    EXPECT_EQ(Model.VectorChiSqrColumn(), nullptr);
+}
+
+TEST_F(CustomModel, LeavingTheDocumentUnbindsEveryColumn)
+{
+    AddDocColumns({"Time [s]", "f3", "f3 StdDev", "f3 fit"});
+    Model.Initialize(&Grid);
+    ASSERT_EQ(Model.Var().StdDevAssignment(), mvaColumn);
+    Model.SetGridData(nullptr);
+    EXPECT_EQ(Model.IndepVar()->InCol(), nullptr);
+    EXPECT_EQ(Model.Var().InCol(), nullptr);
+    EXPECT_EQ(Model.Var().OutCol(), nullptr);
+    EXPECT_EQ(Model.Var().StdDevCol(), nullptr);
+    EXPECT_EQ(Model.Var().StdDevAssignment(), mvaNone);
+}
+
 TEST_F(CustomModel, ChiSqrColumnOnlyBesidePerRowResults)
 {
     AddDocColumns({"Time"});

@@ -195,6 +195,36 @@ TEST_F(ModelVariables, FitStdDevFollowsTheAssignment)
     EXPECT_EQ(v.StdDevAssignment(), mvaNone);
 }
 
+TEST_F(ModelVariables, StdDevColumnDeletedFromTheDocumentIsNeverRead)
+{
+    AddColumns({"in", "sd", "out", "old"});
+    TModelVar v(&Cols);
+    v.ID = "F3";
+    v.SetCanBeVctr(true);
+    v.SetVctr(true);
+    v.SetInCol(Col("old"));
+    v.SetInCol(Col("in"));
+    v.SetOutCol(Col("out"));
+    v.SetStdDevCol(Col("sd"));
+    Col("sd")->SetValueAsUnscaledDouble(1, 2.0);
+    ASSERT_EQ(v.GetFitStdDev(1), 2.0);
+
+    Cols.DeleteColumn(Cols.GetColumnIndex("sd"));  // frees it
+    EXPECT_EQ(v.StdDevAssignment(), mvaNone);
+    EXPECT_THROW_TEXT(v.GetFitStdDev(1), Exception, "Variable assignment has to be mvaValue or mvaColumn");
+    EXPECT_THROW_TEXT(v.SetFitStdDev(1, 1.0), Exception, "variable assignment has to be mvaValue or mvaColumn");
+
+    // Forgetting what left the document keeps what is still in it.
+    Cols.DeleteColumn(Cols.GetColumnIndex("old"));
+    Cols.DeleteColumn(Cols.GetColumnIndex("out"));
+    v.UnbindStaleColumns();
+    EXPECT_EQ(v.StdDevCol(), nullptr);
+    EXPECT_EQ(v.OutCol(), nullptr);
+    EXPECT_EQ(v.PreviousInCol(), nullptr);
+    EXPECT_EQ(v.InCol(), Col("in"));
+    EXPECT_EQ(v.InAssignment(), mvaColumn);
+}
+
 TEST_F(ModelVariables, CaptionScaleAndUnitsText)
 {
     struct TCase {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -372,6 +373,65 @@ TEST_F(ViscoModel, ValidationTexts)
     EXPECT_THROW_TEXT(M.SetSensorType(2), Exception, "Unknown sensor type");
     EXPECT_THROW_TEXT(M.EditBulkFluidValue(2, "1"), Exception, "Unsupported model parameter");
     EXPECT_THROW_TEXT(M.BulkFluidCell(1, -1), Exception, "Unsupported model parameter");
+}
+
+// A layer whose complex shear modulus is 0 has no wave number (it divides
+// by 0): refused by validation and before a fit, instead of giving NaN.
+TEST_F(ViscoModel, LayerWithoutShearModulusIsRefused)
+{
+    struct TCase {
+        const char* Name;
+        std::int32_t Layer;
+        std::int32_t Representation;
+        double Visc, Shear;
+        bool Fitted;   // the viscosity and shear are fitted, not fixed
+        bool Include;  // the layer is included
+        std::string Error;
+    };
+    const std::string voigt1 = "Layer 1 (L1) cannot have both shear and viscosity 0";
+    const std::string maxwell1 = "Maxwell layer 1 (L1) cannot have shear or viscosity 0";
+    const TCase cases[] = {
+        {"Voigt without both", 1, kVoigt, 0, 0, false, true, voigt1},
+        {"Voigt without viscosity", 1, kVoigt, 0, 1e6, false, true, ""},
+        {"Voigt without shear", 1, kVoigt, 1e-3, 0, false, true, ""},
+        {"Maxwell without viscosity", 1, kMaxwell, 0, 1e6, false, true, maxwell1},
+        {"Maxwell without shear", 1, kMaxwell, 1e-3, 0, false, true, maxwell1},
+        {"Maxwell with both", 1, kMaxwell, 1e-3, 1e6, false, true, ""},
+        {"layer 2 Voigt without both", 2, kVoigt, 0, 0, false, true, "Layer 2 (L2) cannot have both shear and viscosity 0"},
+        {"layer 2 Maxwell without shear", 2, kMaxwell, 1e-3, 0, false, true, "Maxwell layer 2 (L2) cannot have shear or viscosity 0"},
+        {"excluded layer", 2, kVoigt, 0, 0, false, false, ""},
+        {"fitted values start from their grid", 1, kVoigt, 0, 0, true, true, ""},
+    };
+    DocColumns({"Time", "F3", "D3"});
+    M.Initialize(&Grid);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        M.SetIncludeLayer1(c.Layer == 1 && c.Include);
+        M.SetIncludeLayer2(c.Layer == 2 && c.Include);
+        M.SetLayerRepresentation(c.Layer, c.Representation);
+        TModelParam& visc = M.Param(c.Layer == 1 ? vpL1Visc : vpL2Visc);
+        TModelParam& shear = M.Param(c.Layer == 1 ? vpL1Shear : vpL2Shear);
+        for (TModelParam* p : {&visc, &shear}) {
+            p->Fit = c.Fitted;
+            p->SetVctr(false);
+        }
+        visc.InValue = c.Visc;
+        shear.InValue = c.Shear;
+        M.UpdateInfoStrings();
+        const bool listed = std::find(M.Errors().begin(), M.Errors().end(), c.Error) != M.Errors().end();
+        if (c.Error.empty()) {
+            for (const std::string& e : M.Errors()) EXPECT_EQ(e.find("cannot have"), std::string::npos) << e;
+            M.InitializeForFit();
+            if (c.Fitted) continue;
+            double deltaF = 0;
+            double deltaD = 0;
+            M.CalculateShifts(3, deltaF, deltaD);
+            EXPECT_TRUE(std::isfinite(deltaF) && std::isfinite(deltaD));
+        } else {
+            EXPECT_TRUE(listed);
+            EXPECT_THROW_TEXT(M.InitializeForFit(), Exception, c.Error);
+        }
+    }
 }
 
 TEST_F(ViscoModel, BulkFluidReferenceTable)

@@ -1,13 +1,15 @@
 // The shifts of the viscoelastic model against results derived on their
 // own: Kanazawa-Gordon for a bare liquid, Sauerbrey for thin rigid films,
 // the one-layer solution of Voinova et al. (Physica Scripta 59 (1999) 391),
-// and the elastic and viscous limits of a Maxwell layer.
+// the transfer of two different films layer by layer, and the elastic and
+// viscous limits of a Maxwell layer.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
 
 #include "model/ModelTestSupport.h"
 #include "model/visco/ViscoModel.h"
@@ -234,6 +236,80 @@ TEST_F(ViscoPhysics, TwoLayersOfOneMaterialAreOneLayerOfBothThicknesses)
     const TShifts v = VoinovaOneLayer(4.95e6, 7, 1100, 2e-3, 1e6, 8e-8, 1000, 1e-3);
     EXPECT_TRUE(Relative(two.F, v.F, 1e-9));
     EXPECT_TRUE(Relative(two.D, v.D, 1e-9));
+}
+
+// Two different layers under a semi-infinite liquid, from the top down
+// with the acoustic transfer of a film (Johannsmann): a film of impedance
+// Zf = sqrt(rho G) and wave number k = w rho / Zf over a load ZL shows
+// Zf (ZL + i Zf tan kh) / (Zf + i ZL tan kh); the liquid shows
+// sqrt(i w rho eta). Small-load shifts: df + i dGamma = i f0 Z / (pi Zq),
+// D = 2 dGamma / (n f0).
+struct TFilm {
+    std::int32_t Representation;
+    double Rho, Eta, Mu, H;
+};
+
+TShifts TransferTwoLayers(double F0, std::int32_t n, const TFilm& L1, const TFilm& L2, double RhoLiquid, double EtaLiquid)
+{
+    using C = std::complex<double>;
+    const C i(0, 1);
+    const double w = 2 * kPi * n * F0;
+    auto modulus = [&](const TFilm& L) {
+        const C viscous = i * w * L.Eta;
+        return L.Representation == kVoigt ? L.Mu + viscous : L.Mu * viscous / (L.Mu + viscous);
+    };
+    auto through = [&](const TFilm& L, C Load) {
+        const C zf = std::sqrt(L.Rho * modulus(L));
+        const C t = std::tan(w * L.Rho / zf * L.H);
+        return zf * (Load + i * zf * t) / (zf + i * Load * t);
+    };
+    const C z = through(L1, through(L2, std::sqrt(i * w * RhoLiquid * EtaLiquid)));
+    const C shift = i * F0 * z / (kPi * kRhoQ * kVQ);
+    return {shift.real(), 2 * shift.imag() / (n * F0)};
+}
+
+TEST_F(ViscoPhysics, TwoDifferentLayersMatchTheTransferOfEachFilmInTheirOrder)
+{
+    struct TCase {
+        const char* Name;
+        TFilm L1, L2;
+        double RhoLiquid, EtaLiquid, F0;
+    };
+    const TCase cases[] = {
+        {"two Voigt layers", {kVoigt, 1100, 2e-3, 1e6, 3e-8}, {kVoigt, 1300, 5e-4, 5e5, 8e-8}, 1000, 1e-3, 4.95e6},
+        {"thin rigid film and a soft layer", {kVoigt, 2000, 1e-4, 1e9, 5e-9}, {kVoigt, 1000, 5e-3, 1e5, 2e-7}, 1000, 1e-3, 4.95e6},
+        {"Voigt under Maxwell", {kVoigt, 1050, 1e-3, 2e5, 1e-7}, {kMaxwell, 1200, 0.05, 2e6, 1e-7}, 997, 0.89e-3, 5e6},
+        {"Maxwell under Voigt", {kMaxwell, 1050, 0.01, 3e6, 6e-8}, {kVoigt, 950, 1e-3, 2e5, 1.5e-7}, 1260, 1.41e-3, 10e6},
+    };
+    auto configure = [this](const TFilm& L1, const TFilm& L2) {
+        Stack(true, false, L1.Representation, L2.Representation);
+        Layer1(L1.Rho, L1.Eta, L1.Mu, L1.H);
+        M.Param(vpL2Dens).InValue = L2.Rho;
+        M.Param(vpL2Visc).InValue = L2.Eta;
+        M.Param(vpL2Shear).InValue = L2.Mu;
+        M.Param(vpL2Thick).InValue = L2.H;
+    };
+    for (const TCase& c : cases) {
+        M.SetFundamentalFreqText(std::to_string(c.F0 / 1e6));
+        Fluid(c.RhoLiquid, c.EtaLiquid);
+        for (std::int32_t n = 1; n <= 11; n += 2) {
+            SCOPED_TRACE(std::string(c.Name) + " n " + std::to_string(n));
+            configure(c.L1, c.L2);
+            const TShifts s = At(n);
+            const TShifts t = TransferTwoLayers(c.F0, n, c.L1, c.L2, c.RhoLiquid, c.EtaLiquid);
+            EXPECT_TRUE(Relative(s.F, t.F, 1e-8));
+            EXPECT_TRUE(Relative(s.D, t.D, 1e-8));
+
+            // The same films the other way up are another stack, and the
+            // model tells them apart.
+            configure(c.L2, c.L1);
+            const TShifts swapped = At(n);
+            const TShifts u = TransferTwoLayers(c.F0, n, c.L2, c.L1, c.RhoLiquid, c.EtaLiquid);
+            EXPECT_TRUE(Relative(swapped.F, u.F, 1e-8));
+            EXPECT_TRUE(Relative(swapped.D, u.D, 1e-8));
+            EXPECT_FALSE(Relative(u.D, t.D, 1e-3)) << "the order of these films hardly matters: no test of it";
+        }
+    }
 }
 
 TEST_F(ViscoPhysics, MaxwellLayerTendsToTheElasticAndViscousLimits)

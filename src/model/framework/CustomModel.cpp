@@ -56,6 +56,28 @@ const TRegisteredModel* FindRegisteredModel(std::uint16_t StreamBlockID)
     return nullptr;
 }
 
+std::string StartValuesError(const TModelParam& Param)
+{
+    if (!Param.UseRange() || !Param.Log) return {};
+    // A ratio Stop/Start that is 0, negative or infinite has no real root.
+    const bool sameSign = (Param.Start > 0 && Param.Stop > 0) || (Param.Start < 0 && Param.Stop < 0);
+    if (sameSign) return {};
+    return "Min and Max estimate of " + Quoted(Param.ID) + " must both be above 0 or both below 0 for log spacing";
+}
+
+std::string FitGridSizeError(const std::vector<const TModelParam*>& Params, bool Vector)
+{
+    // Stops multiplying once past the limit: no product can overflow.
+    std::int64_t size = 1;
+    for (const TModelParam* p : Params) {
+        if (p->UseRange()) size *= p->Steps;
+        if (size > kMaxFitGridSize)
+            return std::string("The Steps of the fitted ") + (Vector ? "vector" : "scalar") + " parameters give more than " +
+                   std::to_string(kMaxFitGridSize) + " start values to try";
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------------------
 // Parameter table
 
@@ -159,6 +181,8 @@ void TCustomModelForm::SetGridData(TGridData* Value)
     FGridData = Value;
     FDataColumns = Value != nullptr ? &Value->DataColumns() : nullptr;
     PointVariablesAt(FDataColumns);
+    // Also without a new document: nothing may stay bound to the old one.
+    UnbindStaleColumns();
     FindInAndOutCols();
 }
 
@@ -205,6 +229,7 @@ void TCustomModelForm::UpdateInfoStrings()
     FWarnings.clear();
     FErrors.clear();
     if (!FInitialized) return;
+    UnbindStaleColumns();
     Validate();
     FillWarningsAndHints();
 }
@@ -223,6 +248,18 @@ void TCustomModelForm::Validate()
             FErrors.push_back(FTable.Cell(ptcGlobalMin, row) + " is not a valid global minimum for " + Quoted(id));
     }
     if (FParams.Count() == 0) FErrors.push_back("No parameters included in the model");
+    std::vector<const TModelParam*> vectorParams;
+    std::vector<const TModelParam*> scalarParams;
+    for (const TModelParam* p : FParams) {
+        if (!p->Fit) continue;
+        const std::string error = StartValuesError(*p);
+        if (!error.empty()) FErrors.push_back(error);
+        (p->Vctr() ? vectorParams : scalarParams).push_back(p);
+    }
+    for (const bool vector : {true, false}) {
+        const std::string error = FitGridSizeError(vector ? vectorParams : scalarParams, vector);
+        if (!error.empty()) FErrors.push_back(error);
+    }
 }
 
 TModelVarStatus TCustomModelForm::ParameterStatus(TCustomModelVariable& /*Variable*/, std::string& InfoStr)
@@ -405,8 +442,7 @@ void TCustomModelForm::FindInAndOutColsOf(TCustomModelVariable& Variable, TColum
 void TCustomModelForm::FindStdDevCol(TModelVar& Var, TColumnList& Columns)
 {
     // A scalar standard deviation is kept; only a column binding is checked.
-    if (Var.StdDevAssignment() == mvaColumn && (!Var.Included() || !Var.IsDocumentColumn(Var.StdDevCol())))
-        Var.SetStdDevCol(nullptr);
+    if (Var.StdDevCol() != nullptr && (!Var.Included() || Var.StdDevAssignment() != mvaColumn)) Var.SetStdDevCol(nullptr);
     if (!Var.Included() || Var.StdDevAssignment() == mvaColumn) return;
     for (std::size_t i = 0; i < Columns.size(); ++i) {
         TDataColumn* c = Columns[i].second;
@@ -420,9 +456,21 @@ void TCustomModelForm::FindStdDevCol(TModelVar& Var, TColumnList& Columns)
     }
 }
 
+void TCustomModelForm::UnbindStaleColumns()
+{
+    if (FIndepVar) FIndepVar->UnbindStaleColumns();
+    for (TModelParam* p : FAllParams) p->UnbindStaleColumns();
+    for (TModelParam* p : FParams) p->UnbindStaleColumns();
+    for (TModelVar* v : FAllVars) v->UnbindStaleColumns();
+    for (TModelVar* v : FVars) v->UnbindStaleColumns();
+    if (FVectorChiSqrColumn != nullptr && (FDataColumns == nullptr || FDataColumns->GetColumnIndex(FVectorChiSqrColumn) == 0))
+        FVectorChiSqrColumn = nullptr;
+}
+
 void TCustomModelForm::FindInAndOutCols()
 {
     if (FDataColumns == nullptr) return;
+    UnbindStaleColumns();
     TColumnList columns;
     GetUnassignedColumns(columns, true);
     FindIndepVarInCol(columns);

@@ -43,6 +43,18 @@ inline constexpr char kModelRegRoot[] = "\\Software\\Kardal\\Kelvix\\";
 inline constexpr char kChiSqrID[] = "ChiSqr";
 inline constexpr std::uint16_t kModelBlockVersion = 1;
 
+// The most start-value combinations a fit may try for one row (vector
+// parameters) or for the scalar parameters: each is evaluated and its
+// chi-square kept.
+inline constexpr std::int64_t kMaxFitGridSize = 10'000'000;
+
+// Why the start values of a fitted parameter cannot be built (log spacing
+// across or from 0); empty when they can.
+std::string StartValuesError(const TModelParam& Param);
+// Why the start-value grid of these fitted parameters (the vector ones, or
+// the scalar ones) is too large; empty when it is not.
+std::string FitGridSizeError(const std::vector<const TModelParam*>& Params, bool Vector);
+
 // Columns of the parameter table.
 enum TParamTableCol : std::int32_t {
     ptcID = 0,
@@ -155,6 +167,11 @@ public:
     virtual void ReadAllSettingsFromReg(const std::string& Path);
 
     void GetUnassignedColumns(TColumnList& UnassignedColumns, bool IncludeIndepVar);
+    // Forgets the columns of every variable and parameter, and the chi-square
+    // column, that left the document (deleted, undone, read anew). The
+    // document does not tell the model, so this runs before each column
+    // search, each validation and each fit.
+    void UnbindStaleColumns();
     void FindInAndOutCols();
     void FindChiSqrCol();
     void SetCalcParamValuesToColumns(std::int32_t Row);

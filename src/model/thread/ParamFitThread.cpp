@@ -18,6 +18,13 @@ namespace {
 
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 
+// Without a stop request the simplex fails only when none of its vertices
+// lay within the constraints.
+std::string RowFitFailedMessage(std::int32_t DataRow)
+{
+    return "Row " + std::to_string(DataRow) + " could not be fitted: its start values lie outside the parameters' bounds";
+}
+
 // Means are shown and used like the rest of the program rounds: half to even.
 std::int64_t RoundMean(double Value) { return static_cast<std::int64_t>(std::nearbyint(Value)); }
 
@@ -37,8 +44,16 @@ std::vector<int> TFitGrid::Indices(std::int64_t ArrayIndex) const
     return idx;
 }
 
-TFitGrid BuildFitGrid(const std::vector<const TModelParam*>& Params, bool UseRangeAsFitConstraints)
+TFitGrid BuildFitGrid(const std::vector<const TModelParam*>& Params, bool UseRangeAsFitConstraints, bool Vector)
 {
+    // Refused before anything is allocated or computed.
+    for (const TModelParam* p : Params) {
+        const std::string error = StartValuesError(*p);
+        if (!error.empty()) throw Exception(error);
+    }
+    const std::string sizeError = FitGridSizeError(Params, Vector);
+    if (!sizeError.empty()) throw Exception(sizeError);
+
     TFitGrid grid;
     for (const TModelParam* p : Params) {
         TDoubleArray v;
@@ -153,6 +168,7 @@ void TParamFitThread::Run()
 void TParamFitThread::Prepare()
 {
     FChiSqrCount.store(0);
+    FModel.UnbindStaleColumns();
     FInclParams.assign(FModel.Params().begin(), FModel.Params().end());
     FInclValues.clear();
     for (TModelParam* p : FInclParams) FInclValues.push_back(&p->InValue);
@@ -181,12 +197,12 @@ void TParamFitThread::Prepare()
     FVectorGrid = TFitGrid{};
     FScalarGrid = TFitGrid{};
     if (!FVectorParamIndices.empty()) {
-        FVectorGrid = BuildFitGrid(paramsOf(FVectorParamIndices), FUseRangeAsFitConstraints);
+        FVectorGrid = BuildFitGrid(paramsOf(FVectorParamIndices), FUseRangeAsFitConstraints, true);
         if (!FVectorSimplex) FVectorSimplex = std::make_unique<TSimplex>();
         SetConstraints(*FVectorSimplex);
     }
     if (!FScalarParamIndices.empty()) {
-        FScalarGrid = BuildFitGrid(paramsOf(FScalarParamIndices), FUseRangeAsFitConstraints);
+        FScalarGrid = BuildFitGrid(paramsOf(FScalarParamIndices), FUseRangeAsFitConstraints, false);
         if (!FScalarSimplex) FScalarSimplex = std::make_unique<TSimplex>();
         SetConstraints(*FScalarSimplex);
     }
@@ -361,7 +377,11 @@ bool TParamFitThread::FitAllRows(bool WriteResults, double& Total)
         const bool full = FRows[static_cast<std::size_t>(i)].DoGridSearch;
         if (full && !GridSearchRow(i)) return false;
         double chiSqr = 0.0;
-        if (!FitRow(full, chiSqr)) return false;
+        if (!FitRow(full, chiSqr)) {
+            if (Terminated()) return false;
+            // Not the user's Cancel: say what went wrong, and where.
+            throw EFittingError(RowFitFailedMessage(DataRow()));
+        }
         FPreviousRowChiSqr = chiSqr;
         Total += chiSqr;
         if (!WriteResults) continue;
@@ -435,6 +455,7 @@ bool TParamFitThread::ScalarFit()
         if (stop) return false;
     }
     bool recorded = false;
+    bool infeasible = false;
     for (int k : BestGridPoints(FScalarGridChiSqrs, FGridsToFitCount)) {
         if (Terminated()) return false;
         SetScalarParamsFromGridArrayIndex(k);
@@ -443,6 +464,7 @@ bool TParamFitThread::ScalarFit()
                             [this](const TDoubleArray& Params, bool& Stop) { return ScalarObjective(Params, Stop); });
         AddRun(FStats.AverageScalarSimplexIterCount, FStats.ScalarSimplexRunCount, FScalarSimplex->FuncCallCount());
         if (Terminated() || FScalarSimplex->Stop()) return false;
+        infeasible = infeasible || !FScalarSimplex->Convergence();
         for (int index : FScalarParamIndices)
             FInclParams[static_cast<std::size_t>(index)]->InValue = FAllParamInValuesForScalarFit[static_cast<std::size_t>(index)];
         if (FScalarSimplex->ChiSqr() < best) {
@@ -452,6 +474,9 @@ bool TParamFitThread::ScalarFit()
             recorded = true;
         }
     }
+    // Not a result: the total would be the largest double.
+    if (!recorded && infeasible)
+        throw EFittingError("The scalar parameters could not be fitted: their start values lie outside the parameters' bounds");
     FMinScalarGridChiSqr = best;
     if (recorded)
         for (std::size_t i = 0; i < FScalarParamIndices.size(); ++i)

@@ -81,8 +81,10 @@ struct TFitGrid {
     std::vector<int> Indices(std::int64_t ArrayIndex) const;
 };
 
-// Builds the grid of the given fitted parameters.
-TFitGrid BuildFitGrid(const std::vector<const TModelParam*>& Params, bool UseRangeAsFitConstraints);
+// Builds the grid of the given fitted parameters (the vector ones, or the
+// scalar ones). Raises, before building anything, when a parameter's start
+// values cannot be computed or the grid would be too large.
+TFitGrid BuildFitGrid(const std::vector<const TModelParam*>& Params, bool UseRangeAsFitConstraints, bool Vector = true);
 
 // Statistics of the run, as a consistent snapshot.
 struct TFitStatistics {

@@ -68,6 +68,14 @@ bool TCustomModelVariable::IsDocumentColumn(const TDataColumn* Column) const
     return Column != nullptr && FDataColumns != nullptr && FDataColumns->GetColumnIndex(Column) > 0;
 }
 
+void TCustomModelVariable::UnbindStaleColumns()
+{
+    if (FInCol != nullptr && !IsDocumentColumn(FInCol)) FInCol = nullptr;
+    if (FOutCol != nullptr && !IsDocumentColumn(FOutCol)) FOutCol = nullptr;
+    if (FPreviousInCol != nullptr && !IsDocumentColumn(FPreviousInCol)) FPreviousInCol = nullptr;
+    if (FPreviousOutCol != nullptr && !IsDocumentColumn(FPreviousOutCol)) FPreviousOutCol = nullptr;
+}
+
 TModelVariableAssignment TCustomModelVariable::InAssignment() const
 {
     if (!Vctr()) return mvaValue;
@@ -220,9 +228,31 @@ double TModelVar::GetMeasValue(std::int32_t Row) const
     return FInCol->GetValueAsUnscaledDouble(Row);
 }
 
+bool TModelVar::StdDevColInDocument() const
+{
+    if (FStdDevCol == nullptr || FDataColumns == nullptr) return false;
+    const std::int32_t cached = FStdDevColIndex;
+    if (cached > 0 && cached <= FDataColumns->ColCount() && FDataColumns->GetColumnByIndex(cached) == FStdDevCol) return true;
+    FStdDevColIndex = FDataColumns->GetColumnIndex(FStdDevCol);
+    return FStdDevColIndex > 0;
+}
+
+TModelVariableAssignment TModelVar::StdDevAssignment() const
+{
+    if (FStdDevAssignment == mvaColumn && !StdDevColInDocument()) return mvaNone;
+    return FStdDevAssignment;
+}
+
+void TModelVar::UnbindStaleColumns()
+{
+    TCustomModelVariable::UnbindStaleColumns();
+    if (FStdDevAssignment == mvaColumn && !StdDevColInDocument()) SetStdDevCol(nullptr);
+}
+
 void TModelVar::SetStdDevCol(TDataColumn* Value)
 {
     FStdDevCol = Value;
+    FStdDevColIndex = 0;
     if (FStdDevCol != nullptr) {
         FStdDevAssignment = mvaColumn;
         FStdDevCol->SetModelingID(ID);
@@ -242,7 +272,7 @@ void TModelVar::SetStdDev(double Value)
 
 double TModelVar::GetFitStdDev(std::int32_t Row) const
 {
-    switch (FStdDevAssignment) {
+    switch (StdDevAssignment()) {
         case mvaValue:
             return FStdDev;
         case mvaColumn:
@@ -254,7 +284,7 @@ double TModelVar::GetFitStdDev(std::int32_t Row) const
 
 void TModelVar::SetFitStdDev(std::int32_t Row, double Value)
 {
-    switch (FStdDevAssignment) {
+    switch (StdDevAssignment()) {
         case mvaValue:
             FStdDev = Value;
             break;

@@ -73,6 +73,9 @@ public:
 
     // Whether the column belongs to the bound column set.
     bool IsDocumentColumn(const TDataColumn* Column) const;
+    // Forgets every column (bound or previous) that is no longer in the
+    // document: it may have been freed, so only its address may be compared.
+    virtual void UnbindStaleColumns();
 
     std::string ID;
     double InValue = 0;
@@ -130,16 +133,24 @@ public:
     void SetStdDev(double Value);
     TDataColumn* StdDevCol() const { return FStdDevCol; }
     void SetStdDevCol(TDataColumn* Value);
-    TModelVariableAssignment StdDevAssignment() const { return FStdDevAssignment; }
+    // mvaNone for a column that left the document, as for the in and out
+    // assignments.
+    TModelVariableAssignment StdDevAssignment() const;
+    void UnbindStaleColumns() override;
 
     double GetFitStdDev(std::int32_t Row) const;
     void SetFitStdDev(std::int32_t Row, double Value);
 
 private:
+    // Read once per row in every chi-square evaluation: the column's index
+    // at the last look-up saves searching the column set each time.
+    bool StdDevColInDocument() const;
+
     double FCalcValue = 0;
     double FStdDev = -1.0;
     TDataColumn* FStdDevCol = nullptr;
     TModelVariableAssignment FStdDevAssignment = mvaNone;
+    mutable std::int32_t FStdDevColIndex = 0;
 };
 
 // Ordered lists of variables. They never own their items: a model keeps

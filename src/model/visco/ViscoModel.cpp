@@ -616,6 +616,29 @@ void TViscoModelForm::Validate()
     if (dens.Included() && dens.Fit && visc.Included() && visc.Fit) FErrors.push_back("Cannot fit both bulk fluid density and viscosity");
     if (!FFundamentalFreqValid) FErrors.push_back(FFundamentalFreqText + " is not a valid fundamental frequency");
     if (FVars.Count() == 0) FErrors.push_back("No variables included in the model");
+    for (std::int32_t layer = 1; layer <= 2; ++layer) {
+        const std::string error = ZeroModulusError(layer);
+        if (!error.empty()) FErrors.push_back(error);
+    }
+}
+
+std::string TViscoModelForm::ZeroModulusError(std::int32_t Layer) const
+{
+    if (!(Layer == 1 ? FIncludeLayer1 : FIncludeLayer2)) return {};
+    // Only a fixed value is known before the fit; fitted values start from
+    // their grid and column values change from row to row.
+    auto fixedZero = [](const TModelParam& P) { return !P.Fit && P.InAssignment() != mvaColumn && P.InValue == 0; };
+    const bool viscZero = fixedZero(*FP[static_cast<std::size_t>(Layer == 1 ? vpL1Visc : vpL2Visc)]);
+    const bool shearZero = fixedZero(*FP[static_cast<std::size_t>(Layer == 1 ? vpL1Shear : vpL2Shear)]);
+    const std::string number = std::to_string(Layer);
+    // A Voigt layer needs one of the two, a Maxwell layer both (its modulus
+    // is their series combination).
+    if (LayerRepresentation(Layer) == kVoigt) {
+        if (viscZero && shearZero) return "Layer " + number + " (L" + number + ") cannot have both shear and viscosity 0";
+    } else if (viscZero || shearZero) {
+        return "Maxwell layer " + number + " (L" + number + ") cannot have shear or viscosity 0";
+    }
+    return {};
 }
 
 void TViscoModelForm::FillWarningsAndHints()
@@ -812,6 +835,11 @@ void TViscoModelForm::UpdateModel()
 
 void TViscoModelForm::InitializeForFit()
 {
+    // A layer without shear modulus: its wave number would divide by 0.
+    for (std::int32_t layer = 1; layer <= 2; ++layer) {
+        const std::string error = ZeroModulusError(layer);
+        if (!error.empty()) throw Exception(error);
+    }
     for (std::int32_t i = 0; i < FAllParams.Count(); ++i)
         if (!FAllParams[i]->Included()) FAllParams[i]->InValue = kNeutralValues[static_cast<std::size_t>(i)];
     FReferenceBulkFluidDensViscProduct = FReferenceBulkFluidDens * FReferenceBulkFluidVisc;

@@ -224,6 +224,9 @@ protected:
     bool AcquisitionColumnMatches(const std::string& ColumnName, const TCustomModelVariable& Variable) const;
     double MeasValue(const TModelVar& Var, std::int32_t& CachedIndex, std::int32_t Row) const;
     static void CopyDerived(TModelParam& Dest, const TModelParam& Source, double Factor);
+    // Why an included layer (1 or 2) has a complex shear modulus of 0 with
+    // its fixed values; empty when it has not.
+    std::string ZeroModulusError(std::int32_t Layer) const;
 
     std::int32_t FSensorIndex = 1;
     std::int32_t FOvertone = 1;
