@@ -79,7 +79,8 @@ TEST_F(KineticModel, CreatesItsVariablesAndParameters)
         EXPECT_FALSE(p.CanBeVctr());
         EXPECT_FALSE(p.Fit);
         EXPECT_EQ(p.Steps, 10);
-        EXPECT_TRUE(p.Log);
+        // Log grids where the range stays on one side of zero.
+        EXPECT_EQ(p.Log, e.Start > 0) << e.ID;
         EXPECT_EQ(p.InValue, 0);
     }
     // Equation 0 by default: no second term.

@@ -62,7 +62,30 @@ TEST_F(ModelFit, KineticAdsorptionRecoversAmountAndRate)
 
 // Offset and time zero are created log spaced from -300 to 300: fitting
 // either with its defaults used to start from NaN.
-TEST_F(ModelFit, KineticDefaultsAcrossZeroAreRefusedBeforeAnyRowIsWritten)
+TEST_F(ModelFit, KineticDefaultsAcrossZeroFitOnALinearGrid)
+{
+    AddColumn("Time", {0, 5, 10, 15, 20, 25});
+    AddColumn("Coverage", {2, 2.5, 3, 3.5, 4, 4.5});
+    AddColumn("Coverage fit", std::vector<double>(6, kNoValue));
+    TfrmKineticModels model;
+    model.Create();
+    model.Initialize(&Doc);
+    model.SetEquationIndex(2);
+    for (const TfrmKineticModels::TParamIndex index : {TfrmKineticModels::piOffset, TfrmKineticModels::piT_0}) {
+        EXPECT_FALSE(model.Param(index).Log) << model.Param(index).ID;
+    }
+    EXPECT_TRUE(model.Param(TfrmKineticModels::piA).Log);
+    model.Param(TfrmKineticModels::piOffset).Fit = true;
+    model.UpdateInfoStrings();
+    EXPECT_TRUE(model.Errors().empty()) << model.Errors().front();
+    model.InitializeForFit();
+    TParamFitThread fit(model, AllRows());
+    fit.Execute();
+    EXPECT_TRUE(fit.Finished()) << fit.ErrorMessage();
+    for (std::int32_t r = 1; r <= 6; ++r) EXPECT_TRUE(std::isfinite(Col("Coverage fit")->GetValueAsUnscaledDouble(r))) << r;
+}
+
+TEST_F(ModelFit, LogGridsAcrossZeroAreRefusedBeforeAnyRowIsWritten)
 {
     AddColumn("Time", {0, 5, 10, 15}, "s");
     AddColumn("Coverage", {1, 2, 2.5, 2.7});
@@ -74,6 +97,7 @@ TEST_F(ModelFit, KineticDefaultsAcrossZeroAreRefusedBeforeAnyRowIsWritten)
         model.SetEquationIndex(2);
         TModelParam& p = model.Param(index);
         p.Fit = true;
+        p.Log = true;
         const std::string error =
             "Min and Max estimate of \"" + p.ID + "\" must both be above 0 or both below 0 for log spacing";
         model.UpdateInfoStrings();

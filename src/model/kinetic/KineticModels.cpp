@@ -96,7 +96,9 @@ void TfrmKineticModels::CreateDefaultParameters()
         p.SetIncluded(true);
         p.Fit = false;
         p.Steps = 10;
-        p.Log = true;
+        // A log grid cannot cross zero: the offset and start-time ranges are
+        // searched linearly.
+        p.Log = d.Start > 0 || d.Stop < 0;
         p.InValue = 0;
         p.GlobalMin = d.GlobalMin;
         p.GlobalMax = d.GlobalMax;
