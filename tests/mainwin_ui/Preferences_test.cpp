@@ -50,7 +50,7 @@ TEST_F(PreferencesTest, FirstRunShowsTheDefaults)
     const std::pair<QCheckBox*, bool> checks[] = {
         {dialog.chbDoNotScaleKavelFiles, false},     {dialog.chbDiscardNordaPrimeData, true},
         {dialog.chbDefaultUseTimeScaleOnXAxis, true}, {dialog.chbUseLastUsedModelSettings, true},
-        {dialog.chbAutoFnDStdDev, true},              {dialog.chbAutomaticWebUpdates, true},
+        {dialog.chbAutoFnDStdDev, true},              {dialog.chbAutomaticWebUpdates, false},
         {dialog.chbAutoSendBugReport, false},         {dialog.chbIncludeScreenshot, true},
     };
     for (const auto& [box, checked] : checks) EXPECT_EQ(box->isChecked(), checked) << box->objectName().toStdString();
@@ -75,6 +75,16 @@ TEST_F(PreferencesTest, SplitChoiceMapsToTheTwoFlags)
         EXPECT_EQ(Settings->FAskBeforeSplitKavel401File, c.Ask) << c.Index;
         EXPECT_EQ(Settings->FSplitKavel401Files, c.Split) << c.Index;
     }
+}
+
+TEST_F(PreferencesTest, UpdateBoxIsOffWhileTheProgramNeverChecks)
+{
+    Settings->FAutomaticWebUpdate = true;
+    TFormPreferences dialog(*Settings);
+    EXPECT_FALSE(dialog.chbAutomaticWebUpdates->isChecked());
+    EXPECT_FALSE(dialog.chbAutomaticWebUpdates->isEnabled());
+    dialog.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(Settings->FAutomaticWebUpdate);  // kept for builds that check
 }
 
 TEST_F(PreferencesTest, OkWritesEveryValueCancelDiscards)

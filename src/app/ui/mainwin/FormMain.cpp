@@ -123,6 +123,11 @@ QIcon IconForFile(const QString& fileName, const QStyle* style)
 
 }  // namespace
 
+bool FolderHasGuides(const std::string& Folder)
+{
+    return !QDir(Q(Folder)).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files).isEmpty();
+}
+
 bool IsOpenableExtension(const std::string& FileName)
 {
     const std::string ext = ExtractFileExt(FileName);
@@ -308,6 +313,11 @@ void TFormMain::CreateActions()
     on(MakeAction("mnuHelpContents", tr("&Contents")), [] { ShowHelp(HelpContext::Contents); });
     on(MakeAction("mnuHelpSearch", tr("&Search for Help On..")), [] { ShowHelpIndex(); });
     on(MakeAction("mnuHelpGuides", tr("Kelvix &Guides...")), [] {
+        // A chooser over a folder without guides only puzzles the user.
+        if (!FolderHasGuides(ProgramFolder())) {
+            Prompts().ShowInformation(kNoGuidesMessage);
+            return;
+        }
         TFileDialogOptions options;
         options.Filter = kGuideFilter;
         options.InitialDir = ProgramFolder();

@@ -39,6 +39,9 @@ inline constexpr const char* kOpenFilter =
 inline constexpr const char* kTemplateFilter = "Kelvix plot template|*.kpt";
 inline constexpr const char* kFitDataFilter = "Fit data (*.kmd)|*.kmd";
 inline constexpr const char* kGuideFilter = "PDF documents|*.pdf";
+inline constexpr const char* kNoGuidesMessage = "No Kelvix guides are installed. Help, Contents (F1) describes every window.";
+// Whether the folder holds a guide (a PDF document).
+bool FolderHasGuides(const std::string& Folder);
 inline constexpr const char* kUnknownExtension = "Unknown file extension. Can not open this type of file.";
 inline constexpr const char* kUnknownFitDataExtension = "Unknown file extension. Cannot open this type of file.";
 inline constexpr const char* kErrorOpeningFile = "Error opening file: ";

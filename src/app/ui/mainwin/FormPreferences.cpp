@@ -139,6 +139,10 @@ TFormPreferences::TFormPreferences(TMainSettings& Settings, QWidget* parent) : Q
     auto* gbUpdates = new QGroupBox(QStringLiteral("Automatic updates"), this);
     auto* updates = new QVBoxLayout(gbUpdates);
     chbAutomaticWebUpdates = Check("chbAutomaticWebUpdates", QStringLiteral("Automatically check for updates"), gbUpdates);
+    // This build never checks, so the box must not claim it does; the stored
+    // preference is kept for builds that do.
+    chbAutomaticWebUpdates->setEnabled(false);
+    chbAutomaticWebUpdates->setToolTip(QStringLiteral("This version of Kelvix does not check for updates."));
     updates->addWidget(chbAutomaticWebUpdates);
     right->addWidget(gbUpdates);
 
@@ -192,7 +196,7 @@ void TFormPreferences::LoadFromSettings()
     rgDefaultAxisTitle->button(FSettings.FDefaultUseColNameAsAxisTitle ? 0 : 1)->setChecked(true);
     chbUseLastUsedModelSettings->setChecked(FSettings.FLastUsedModelSettingsAsDefault);
     chbAutoFnDStdDev->setChecked(FSettings.FAutoCalculateFnDStdDev);
-    chbAutomaticWebUpdates->setChecked(FSettings.FAutomaticWebUpdate);
+    chbAutomaticWebUpdates->setChecked(false);
     chbAutoSendBugReport->setChecked(FSettings.FAutomaticallyEmailBugReport);
     chbIncludeScreenshot->setChecked(FSettings.FOkToIncludeScreenShotInBugReport);
     UpdateExample();
@@ -240,7 +244,6 @@ void TFormPreferences::StoreToSettings()
     FSettings.FDefaultUseColNameAsAxisTitle = rgDefaultAxisTitle->checkedId() != 1;
     FSettings.FLastUsedModelSettingsAsDefault = chbUseLastUsedModelSettings->isChecked();
     FSettings.FAutoCalculateFnDStdDev = chbAutoFnDStdDev->isChecked();
-    FSettings.FAutomaticWebUpdate = chbAutomaticWebUpdates->isChecked();
     FSettings.FAutomaticallyEmailBugReport = chbAutoSendBugReport->isChecked();
     FSettings.FOkToIncludeScreenShotInBugReport = chbIncludeScreenshot->isChecked();
 }
