@@ -4,6 +4,7 @@
 
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
+#include "core/base/Progress.h"
 #include "core/base/PromptService.h"
 #include "core/columns/DataColumns.h"
 #include "core/document/DocumentServices.h"
@@ -114,6 +115,26 @@ bool TDataConnections::BringForwardIfOpen(const std::string& sFilename)
 bool TDataConnections::LoadFile(const std::string& sFilename, const std::string& sName, bool bTempFile)
 {
     if (BringForwardIfOpen(sFilename)) return true;
+    const std::unique_ptr<IProgress> progress = ProgressService().Begin("Opening " + ExtractNameOnly(sFilename) + ExtractFileExt(sFilename));
+    std::vector<const TDataConnection*> before;
+    before.reserve(FDataList.size());
+    for (const auto& connection : FDataList) before.push_back(connection.get());
+    try {
+        return LoadByExtension(sFilename, sName, bTempFile, progress.get());
+    } catch (const EOperationCancelled&) {
+        // A cancelled open leaves nothing of itself behind: every bundle it
+        // made (a split's parts, a multi-sensor file's runs) goes again.
+        std::vector<TDataConnection*> made;
+        for (const auto& connection : FDataList) {
+            if (std::find(before.begin(), before.end(), connection.get()) == before.end()) made.push_back(connection.get());
+        }
+        for (TDataConnection* connection : made) DiscardDataConnection(connection);
+        return false;
+    }
+}
+
+bool TDataConnections::LoadByExtension(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress)
+{
     const std::string ext = ExtractFileExt(sFilename);
     if (SameText(ext, ".ktp")) {
         if (GetPlotFileVersion(sFilename) == 2) {
@@ -133,8 +154,8 @@ bool TDataConnections::LoadFile(const std::string& sFilename, const std::string&
         LoadModelFile(sFilename, false);
         return true;
     }
-    if (SameText(ext, ".ksod")) return LoadKavelNordaDataFile(sFilename, sName, bTempFile);
-    LoadDataDocument(sFilename, sName, bTempFile);
+    if (SameText(ext, ".ksod")) return LoadKavelNordaDataFile(sFilename, sName, bTempFile, Progress);
+    LoadDataDocument(sFilename, sName, bTempFile, Progress);
     return true;
 }
 
@@ -153,11 +174,12 @@ void TDataConnections::LoadModelFile(const std::string& sFilename, bool FitData)
     }
 }
 
-TDataConnection& TDataConnections::LoadIntoNewBundle(const std::string& sFilename, const std::string& sName, bool bTempFile)
+TDataConnection& TDataConnections::LoadIntoNewBundle(const std::string& sFilename, const std::string& sName, bool bTempFile,
+                                                     IProgress* Progress)
 {
     TDataConnection& connection = InsertDataConnection(CreateDataConnection(bTempFile), true);
     try {
-        connection.LoadDataFile(sFilename, sName, bTempFile);
+        connection.LoadDataFile(sFilename, sName, bTempFile, Progress);
     } catch (...) {
         DiscardDataConnection(&connection);
         throw;
@@ -165,9 +187,9 @@ TDataConnection& TDataConnections::LoadIntoNewBundle(const std::string& sFilenam
     return connection;
 }
 
-void TDataConnections::LoadDataDocument(const std::string& sFilename, const std::string& sName, bool bTempFile)
+void TDataConnections::LoadDataDocument(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress)
 {
-    TDataConnection* connection = &LoadIntoNewBundle(sFilename, sName, bTempFile);
+    TDataConnection* connection = &LoadIntoNewBundle(sFilename, sName, bTempFile, Progress);
     const std::int32_t sensors = connection->GetXtalCountIfKavel401Data();
     const TDocumentPreferences& preferences = DocumentPreferences();
     const bool split =
@@ -178,15 +200,15 @@ void TDataConnections::LoadDataDocument(const std::string& sFilename, const std:
         connection->MoveFormBy(kCascadePixels * (k - 1));
         connection->RemoveOtherXtals(k);
         connection->UpdateNames();
-        if (k < sensors) connection = &LoadIntoNewBundle(sFilename, sName, bTempFile);
+        if (k < sensors) connection = &LoadIntoNewBundle(sFilename, sName, bTempFile, Progress);
     }
 }
 
-bool TDataConnections::LoadKavelNordaDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile)
+bool TDataConnections::LoadKavelNordaDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress)
 {
     const auto& reader = DocumentHooks().LoadKavelNordaDataFile;
     if (!reader) throw Exception("No reader for multi-sensor acquisition files is installed; cannot open \"" + sFilename + "\"");
-    return reader(*this, sFilename, sName, bTempFile);
+    return reader(*this, sFilename, sName, bTempFile, Progress);
 }
 
 bool TDataConnections::GetOkToSplitKavel401File()
