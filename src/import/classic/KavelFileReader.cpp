@@ -58,7 +58,7 @@ void RaiseRowCount(TDataColumns& Columns, std::int64_t Rows, const TStream& s, s
 {
     if (Rows <= Columns.RowCount()) return;
     if (Rows > s.Remaining() / BytesPerRow) {
-        ThrowCorrupt("row count " + std::to_string(Rows) + " exceeds the " + std::to_string(s.Remaining()) + " bytes that remain");
+        ThrowCorrupt("row count " + std::to_string(Rows) + " does not fit in the " + std::to_string(s.Remaining()) + " bytes that remain");
     }
     Columns.SetRowCount(static_cast<std::int32_t>(Rows));
 }
