@@ -15,6 +15,39 @@ namespace {
 
 constexpr std::int32_t kCascadePixels = 20;
 
+// Passes every prompt on but shows an error text only once: a split reads
+// the same file again for each sensor, and a damaged file would report its
+// damage as often.
+class TOnceShownErrors : public IPromptService {
+public:
+    TOnceShownErrors() : FTarget(Prompts()) { SetPrompts(this); }
+    ~TOnceShownErrors() override { SetPrompts(&FTarget); }
+    TOnceShownErrors(const TOnceShownErrors&) = delete;
+    TOnceShownErrors& operator=(const TOnceShownErrors&) = delete;
+
+    TModalResult ShowMessage(TMessageKind kind, const std::string& text, TMessageButtons buttons) override
+    {
+        if (kind == TMessageKind::Error && buttons == TMessageButtons::Ok) {
+            if (std::find(FShown.begin(), FShown.end(), text) != FShown.end()) return TModalResult::Ok;
+            FShown.push_back(text);
+        }
+        return FTarget.ShowMessage(kind, text, buttons);
+    }
+    bool OpenFileDialog(const TFileDialogOptions& options, TFileDialogResult& result) override
+    {
+        return FTarget.OpenFileDialog(options, result);
+    }
+    bool SaveFileDialog(const TFileDialogOptions& options, TFileDialogResult& result) override
+    {
+        return FTarget.SaveFileDialog(options, result);
+    }
+    void Beep() override { FTarget.Beep(); }
+
+private:
+    IPromptService& FTarget;
+    std::vector<std::string> FShown;
+};
+
 }  // namespace
 
 TDataConnections::TDataConnections(IWindowHost& Host) : FHost(Host) {}
@@ -189,6 +222,7 @@ TDataConnection& TDataConnections::LoadIntoNewBundle(const std::string& sFilenam
 
 void TDataConnections::LoadDataDocument(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress)
 {
+    const TOnceShownErrors onceShown;
     TDataConnection* connection = &LoadIntoNewBundle(sFilename, sName, bTempFile, Progress);
     const std::int32_t sensors = connection->GetXtalCountIfKavel401Data();
     const TDocumentPreferences& preferences = DocumentPreferences();
