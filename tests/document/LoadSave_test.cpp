@@ -104,7 +104,7 @@ TEST_F(LoadSaveTest, BinaryAcquisitionFilesGoThroughTheImportHook)
     }
 
     std::string readFile;
-    DocumentHooks().LoadAcquisitionBinary = [&readFile](TGridData& d, const std::string& f) {
+    DocumentHooks().LoadAcquisitionBinary = [&readFile](TGridData& d, const std::string& f, IProgress*, std::string&) {
         readFile = f;
         d.DataColumns().SetColCount(2);
         d.DataColumns().SetRowCount(1);

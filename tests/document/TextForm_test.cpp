@@ -133,6 +133,31 @@ TEST_F(TextFormTest, OtherDecimalSeparatorSwitchesForTheRestOfTheFile)
     EXPECT_TRUE(Prompts.Messages.empty());
 }
 
+// Each new block of rows sizes every column: a damaged names line with
+// thousands of fields over short lines asked for memory the file could never
+// fill (rows of a sound file take at least a byte per column).
+TEST_F(TextFormTest, ShortRowsUnderAWideNamesLineAreRefusedBeforeEveryColumnGrows)
+{
+    constexpr int kColumns = 2000;
+    std::string names;
+    for (int c = 1; c <= kColumns; ++c) names += (c > 1 ? "\t" : "") + std::string("C") + std::to_string(c);
+    TGridData doc;
+    Load(doc, "--Data--\r\n" + names + "\r\n1\r\n2\r\n3\r\n", "wide.ktd");
+    ASSERT_EQ(Prompts.Messages.size(), 1U);
+    EXPECT_EQ(Prompts.Messages[0].Text,
+              "Could not open file \"" + Path("wide.ktd") + "\". Stream read error: data row 1 is too short for 2000 columns");
+    EXPECT_EQ(doc.ColCount(), kColumns);
+    EXPECT_EQ(doc.DataRowCount(), 0);
+
+    // Rows that hold their columns still grow the document in blocks.
+    Prompts.Messages.clear();
+    TGridData sound;
+    Load(sound, "--Data--\r\nA\tB\tC\r\n1\t\t\r\n\t\t\r\n", "sparse.ktd");
+    EXPECT_TRUE(Prompts.Messages.empty());
+    EXPECT_EQ(sound.DataRowCount(), 200);
+    EXPECT_EQ(V(sound, 1, 1), 1.0);
+}
+
 TEST_F(TextFormTest, ReadErrorsAreShownAndKeepWhatWasRead)
 {
     TGridData doc;

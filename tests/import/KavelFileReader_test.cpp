@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/Errors.h"
+#include "core/base/PromptService.h"
 #include "core/columns/DataColumn.h"
 #include "core/columns/DataColumns.h"
 #include "core/document/DocumentServices.h"
@@ -18,6 +19,7 @@
 #include "core/stream/TaggedStream.h"
 #include "import/classic/AcquisitionReaders.h"
 #include "import/synth/AcquisitionFileWriter.h"
+#include "support/Fakes.h"
 #include "support/StreamBytes.h"
 
 namespace kelvix {
@@ -655,6 +657,88 @@ TEST_F(KavelFileReaderTest, DamagedCountsAreRefusedBeforeAllocating)
     EXPECT_EQ(doc.DataColumns().RowCount(), 0);
 }
 
+// Offset of the n-th (from 0) header of block id with the given version.
+std::size_t FindBlock(const std::vector<std::uint8_t>& bytes, std::uint16_t id, std::uint16_t version, int n)
+{
+    const std::uint8_t header[4] = {static_cast<std::uint8_t>(id & 0xFF), static_cast<std::uint8_t>(id >> 8),
+                                    static_cast<std::uint8_t>(version & 0xFF), static_cast<std::uint8_t>(version >> 8)};
+    auto it = bytes.begin();
+    for (int i = 0; i <= n; ++i) {
+        if (i > 0) ++it;
+        it = std::search(it, bytes.end(), std::begin(header), std::end(header));
+        if (it == bytes.end()) throw std::runtime_error("block " + std::to_string(id) + " not found");
+    }
+    return static_cast<std::size_t>(it - bytes.begin());
+}
+
+void PutI32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+// A damaged count used to be bounded only by the file's size, and raising
+// the row count sizes every column: a few bytes asked for gigabytes, and the
+// part that was read opened as if it were the whole file.
+TEST_F(KavelFileReaderTest, DamagedCountsClaimingMoreThanTheFileHoldsOpenWhatWasReadWithTheMessage)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kelvix-damaged-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "damaged.ksd").string();
+    constexpr std::int32_t kRows = 2000;
+    const synth::TSynthRecording rec = Recording(2, {1, 3}, kRows);
+    synth::TKsdWriteOptions options;
+    options.Versions = synth::TBlockVersions{5, 1, 0, 1, 1, 4, 2, 0, 1};  // 2030 version 0 carries its own row count
+    TMemoryStream full;
+    synth::WriteKsdBinary(rec, full, options);
+    const std::vector<std::uint8_t>& sound = full.Bytes();
+    const auto size = static_cast<std::int32_t>(sound.size());
+
+    struct TCase {
+        std::string What;
+        std::size_t At;         // the count's offset
+        std::int32_t Value;     // what the damage made of it
+        std::int32_t Columns;   // the columns read before it
+        std::string Message;    // the start of the error's text
+    };
+    const std::vector<TCase> cases{
+        {"rows of block 2020", FindBlock(sound, 2020, 1, 0) + 8, size / 2, 0, "Stream read error: row count " + std::to_string(size / 2 + 1)},
+        {"rows of sensor 2", FindBlock(sound, 2030, 0, 1) + 8, size - 100, 5, "Stream read error: row count " + std::to_string(size - 99)},
+        {"first section of sensor 1", FindBlock(sound, 2050, 0, 0) + 20, size / 3, 0, "Stream read error: row count " + std::to_string(size / 3)},
+        {"second section of sensor 2", FindBlock(sound, 2050, 0, 3) + 20, size / 4, 8,
+         "Stream read error: row count " + std::to_string(size / 4)},
+        {"temperature channels", FindBlock(sound, 2014, 1, 0) + 4, 5000, 13, "Expected \"11\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::uint8_t> bytes = sound;
+        PutI32(bytes, c.At, c.Value);
+        {
+            TFileStream out(file, TFileStream::TMode::Create);
+            out.Write(bytes.data(), bytes.size());
+            out.Close();
+        }
+        RegisterAcquisitionReaders();
+        testing::TFakePrompts prompts;
+        TGridData doc;
+        doc.LoadDataFile(file, "", false);
+        ASSERT_EQ(prompts.Messages.size(), 1U);
+        EXPECT_EQ(prompts.Messages[0].Kind, TMessageKind::Error);
+        const std::string prefix = "Could not open file \"" + file + "\". " + c.Message;
+        EXPECT_EQ(prompts.Messages[0].Text.substr(0, prefix.size()), prefix) << prompts.Messages[0].Text;
+        // What was read before the damage stays, sized by the sound counts.
+        EXPECT_LE(doc.DataColumns().RowCount(), kRows);
+        EXPECT_EQ(doc.DataColumns().ColCount(), c.Columns);
+        if (c.Columns > 0) {
+            EXPECT_EQ(doc.DataColumns().RowCount(), kRows);
+            EXPECT_EQ(doc.DataColumns().GetColumnByIndex(2)->Name(), "F_1:1");
+            EXPECT_EQ(doc.DataColumns().GetColumnByIndex(2)->GetValueAsDouble(kRows), (rec.Sensors[0].Harmonics[0].Frequencies[kRows - 1] -
+                                                                                        rec.Sensors[0].Harmonics[0].Frequencies[0]));
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(KavelFileReaderTest, LoadsFilesThroughTheDocumentHook)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kelvix-classic-" + std::to_string(::getpid()));
@@ -666,7 +750,9 @@ TEST_F(KavelFileReaderTest, LoadsFilesThroughTheDocumentHook)
     DocumentHooks().LoadAcquisitionBinary = nullptr;
     RegisterAcquisitionReaders();
     ASSERT_TRUE(DocumentHooks().LoadAcquisitionBinary);
-    EXPECT_TRUE(DocumentHooks().LoadAcquisitionBinary(FDoc, file));
+    std::string error;
+    EXPECT_TRUE(DocumentHooks().LoadAcquisitionBinary(FDoc, file, nullptr, error));
+    EXPECT_EQ(error, "");
     ExpectRecording(FDoc, rec, rec.StartTime);
 
     TGridData missing;

@@ -264,6 +264,36 @@ TEST_F(KsdTranscriberTest, NewColumnErrorsEndThatStepSilently)
     EXPECT_TRUE(FPrompts.Messages.empty());
 }
 
+// A name already in use used to end the step, so the columns after it were
+// never created.
+TEST_F(KsdTranscriberTest, TakenNewColumnNameKeepsTheDefaultNameAndTheRestAreCreated)
+{
+    Add("x", {1});
+    TKsdTranscriber t(FDoc, FStore);
+    t.Settings().ChangeKsdColumns = false;
+    t.Settings().CreateNewColumns = true;
+    t.Settings().NewColumns = {{"A", "90", "Exponent", "3"}, {"X", "80", "Fixed", "2"}, {"a", "70", "General", "1"}, {"C", "60", "Fixed", "4"}};
+    t.Ok();
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 5U);
+    EXPECT_EQ(names[0], "x");
+    EXPECT_EQ(names[1], "A");
+    EXPECT_EQ(names[2].rfind("No name ", 0), 0U) << names[2];
+    EXPECT_EQ(names[3].rfind("No name ", 0), 0U) << names[3];
+    EXPECT_NE(names[2], names[3]);
+    EXPECT_EQ(names[4], "C");
+    // The refused columns still get the rest of their row.
+    const TDataColumn& refused = *FDoc.DataColumns().GetColumnByIndex(3);
+    EXPECT_EQ(refused.Width(), 80);
+    EXPECT_EQ(refused.Digits(), 2);
+    EXPECT_EQ(refused.ValueFormat(), TValueFormat::vfFixed);
+    EXPECT_EQ(Col("C").Width(), 60);
+    ASSERT_EQ(FPrompts.Messages.size(), 2U);
+    EXPECT_EQ(FPrompts.Messages[0].Text, "A column named \"X\" already exists.");
+    EXPECT_EQ(FPrompts.Messages[1].Text, "A column named \"a\" already exists.");
+    EXPECT_EQ(FPrompts.Beeps, 0);
+}
+
 TEST_F(KsdTranscriberTest, ResonanceFrequencyMustBeANumber)
 {
     TKsdTranscriber t(FDoc, FStore);

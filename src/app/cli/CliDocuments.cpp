@@ -62,11 +62,11 @@ public:
     TScopedOpenSettings(const TScopedOpenSettings&) = delete;
     TScopedOpenSettings& operator=(const TScopedOpenSettings&) = delete;
 
-    const std::function<bool(TGridData&, const std::string&)>& Reader() const { return FReader; }
+    const std::function<bool(TGridData&, const std::string&, IProgress*, std::string&)>& Reader() const { return FReader; }
 
 private:
     TDocumentPreferences FPreferences;
-    std::function<bool(TGridData&, const std::string&)> FReader;
+    std::function<bool(TGridData&, const std::string&, IProgress*, std::string&)> FReader;
 };
 
 }  // namespace
@@ -115,8 +115,9 @@ TOpenedDocuments OpenDocuments(const std::string& fileName, bool split)
     // The binary acquisition reader keeps what it could read of a damaged
     // file without a message; a batch tool must not pass that off as the file.
     bool complete = true;
-    DocumentHooks().LoadAcquisitionBinary = [&scope, &complete](TGridData& doc, const std::string& name) {
-        const bool read = scope.Reader()(doc, name);
+    DocumentHooks().LoadAcquisitionBinary = [&scope, &complete](TGridData& doc, const std::string& name, IProgress* progress,
+                                                                std::string& error) {
+        const bool read = scope.Reader()(doc, name, progress, error);
         complete = complete && read;
         return read;
     };

@@ -8,6 +8,7 @@
 
 #include "calc/export/ExportFiles.h"
 #include "core/base/Errors.h"
+#include "core/base/Progress.h"
 #include "core/base/Locale.h"
 #include "core/document/GridData.h"
 #include "core/document/SafeFileWriter.h"
@@ -111,7 +112,8 @@ std::string ExportDelimiterText(TExportDelimiter Delimiter, const std::string& S
     return {};
 }
 
-void WriteText(const TGridData& GridData, const TExportRange& Range, const std::string& TextDelimiter, bool InclColNames, TStream& Stream)
+void WriteText(const TGridData& GridData, const TExportRange& Range, const std::string& TextDelimiter, bool InclColNames, TStream& Stream,
+               IProgress* Progress)
 {
     const IUserLocale& locale = UserLocale();
     const char decimal = locale.DecimalSeparator();
@@ -141,7 +143,10 @@ void WriteText(const TGridData& GridData, const TExportRange& Range, const std::
 
     const char* const delim = delimiter.data();
     const std::size_t delimSize = delimiter.size();
-    for (const std::int32_t row : Range.RowIndexes) {
+    const std::size_t rows = Range.RowIndexes.size();
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i % kExportProgressRows == 0) CheckProgress(Progress, i, rows);
+        const std::int32_t row = Range.RowIndexes[i];
         if (!firstLine) {
             *p++ = '\r';
             *p++ = '\n';
@@ -166,13 +171,14 @@ void WriteText(const TGridData& GridData, const TExportRange& Range, const std::
         }
     }
     if (p != begin) Stream.Write(begin, static_cast<std::size_t>(p - begin));
+    CheckProgress(Progress, rows, rows);
 }
 
 void SaveTextFile(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, const std::string& TextDelimiter,
-                  bool InclColNames)
+                  bool InclColNames, IProgress* Progress)
 {
     TSafeFileWriter file(AbsoluteFileName(FileName));
-    WriteText(GridData, Range, TextDelimiter, InclColNames, file.Stream());
+    WriteText(GridData, Range, TextDelimiter, InclColNames, file.Stream(), Progress);
     file.Commit();
 }
 
@@ -186,7 +192,7 @@ void CheckExcelLimits(const TExportRange& Range, std::int32_t MaxRows, std::int3
     }
 }
 
-void WriteXls(const TGridData& GridData, const TExportRange& Range, bool InclColNames, TStream& Stream)
+void WriteXls(const TGridData& GridData, const TExportRange& Range, bool InclColNames, TStream& Stream, IProgress* Progress)
 {
     CheckExcelLimits(Range, kXlsMaxRows, kXlsMaxCols);
     const std::vector<const double*> values = ExportColumnValues(GridData, Range);
@@ -227,8 +233,10 @@ void WriteXls(const TGridData& GridData, const TExportRange& Range, bool InclCol
     }
 
     std::uint32_t row = firstRow;
-    for (const std::int32_t dataRow : Range.RowIndexes) {
-        const auto r = static_cast<std::size_t>(dataRow);
+    const std::size_t rows = Range.RowIndexes.size();
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i % kExportProgressRows == 0) CheckProgress(Progress, i, rows);
+        const auto r = static_cast<std::size_t>(Range.RowIndexes[i]);
         for (std::uint32_t c = 0; c < cols; ++c) {
             const double v = values[c][r];
             if (IsEmptyValue(v)) continue;
@@ -248,14 +256,15 @@ void WriteXls(const TGridData& GridData, const TExportRange& Range, bool InclCol
     out.U16(XlsRecord::Eof);
     out.U16(0);
     out.Flush();
+    CheckProgress(Progress, rows, rows);
 }
 
-void SaveXlsFile(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, bool InclColNames)
+void SaveXlsFile(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, bool InclColNames, IProgress* Progress)
 {
     // Refused before the file is touched, so a file that was there stays.
     CheckExcelLimits(Range, kXlsMaxRows, kXlsMaxCols);
     TSafeFileWriter file(AbsoluteFileName(FileName));
-    WriteXls(GridData, Range, InclColNames, file.Stream());
+    WriteXls(GridData, Range, InclColNames, file.Stream(), Progress);
     file.Commit();
 }
 

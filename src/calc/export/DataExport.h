@@ -11,6 +11,10 @@
 namespace kelvix {
 
 class TGridData;
+class IProgress;
+
+// Exports report their progress every so many rows.
+inline constexpr std::size_t kExportProgressRows = 4096;
 
 // The cells an export writes: the document rows in ascending order and the
 // columns StartCol..StopCol (1-based, inclusive).
@@ -52,10 +56,14 @@ std::string ExportDelimiterText(TExportDelimiter Delimiter, const std::string& S
 // in the general form with the user's decimal separator and empty text for
 // a cell without value, lines ended by CR LF except the last one. Texts go
 // out in the user's 8-bit code page.
-void WriteText(const TGridData& GridData, const TExportRange& Range, const std::string& TextDelimiter, bool InclColNames, TStream& Stream);
+// Every export reports the rows written to Progress (may be null) and
+// raises EOperationCancelled when it cancels; a file that is replaced only
+// once complete then stays as it was.
+void WriteText(const TGridData& GridData, const TExportRange& Range, const std::string& TextDelimiter, bool InclColNames, TStream& Stream,
+               IProgress* Progress = nullptr);
 // The same into a file that is replaced only once it is complete.
 void SaveTextFile(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, const std::string& TextDelimiter,
-                  bool InclColNames);
+                  bool InclColNames, IProgress* Progress = nullptr);
 
 // ---- ".xls" records --------------------------------------------------------------
 
@@ -69,8 +77,9 @@ void CheckExcelLimits(const TExportRange& Range, std::int32_t MaxRows, std::int3
 // Beginning of file, dimensions, the name row (with InclColNames), one
 // number cell per cell with a value, end of file; little-endian. Checks the
 // limits before anything is written.
-void WriteXls(const TGridData& GridData, const TExportRange& Range, bool InclColNames, TStream& Stream);
-void SaveXlsFile(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, bool InclColNames);
+void WriteXls(const TGridData& GridData, const TExportRange& Range, bool InclColNames, TStream& Stream, IProgress* Progress = nullptr);
+void SaveXlsFile(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, bool InclColNames,
+                 IProgress* Progress = nullptr);
 
 // Record numbers of the ".xls" form.
 namespace XlsRecord {

@@ -10,6 +10,7 @@
 #include "calc/export/ExportFiles.h"
 #include "core/base/CodePage.h"
 #include "core/base/Errors.h"
+#include "core/base/Progress.h"
 #include "core/document/GridData.h"
 #include "core/document/SafeFileWriter.h"
 
@@ -69,7 +70,7 @@ std::string SheetText(const std::string& Text)
 }
 
 void WriteXlsxAs(const std::string& Target, const std::string& FileName, const TGridData& GridData, const TExportRange& Range,
-                 bool InclColNames)
+                 bool InclColNames, IProgress* Progress)
 {
     CheckExcelLimits(Range, kXlsxMaxRows, kXlsxMaxCols);
     const TScopedCNumericLocale cLocale;
@@ -101,8 +102,11 @@ void WriteXlsxAs(const std::string& Target, const std::string& FileName, const T
         }
         ++row;
     }
-    for (const std::int32_t dataRow : Range.RowIndexes) {
-        const auto r = static_cast<std::size_t>(dataRow);
+    const std::size_t rows = Range.RowIndexes.size();
+    for (std::size_t i = 0; i < rows; ++i) {
+        // A cancel frees the work book unwritten: the target is not touched.
+        if (i % kExportProgressRows == 0) CheckProgress(Progress, i, rows);
+        const auto r = static_cast<std::size_t>(Range.RowIndexes[i]);
         for (lxw_col_t c = 0; c < cols; ++c) {
             const double v = values[c][r];
             if (IsEmptyValue(v)) continue;
@@ -116,27 +120,28 @@ void WriteXlsxAs(const std::string& Target, const std::string& FileName, const T
     // Closing writes the file and frees the work book, also on failure.
     const lxw_error e = workbook_close(workbook.release());
     if (e != LXW_NO_ERROR) Fail(Target, e);
+    CheckProgress(Progress, rows, rows);
 }
 
 }  // namespace
 
-void WriteXlsx(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, bool InclColNames)
+void WriteXlsx(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, bool InclColNames, IProgress* Progress)
 {
     const std::string name = AbsoluteFileName(FileName);
-    WriteXlsxAs(name, name, GridData, Range, InclColNames);
+    WriteXlsxAs(name, name, GridData, Range, InclColNames, Progress);
 }
 
-void SaveXlsxFile(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, bool InclColNames)
+void SaveXlsxFile(const std::string& FileName, const TGridData& GridData, const TExportRange& Range, bool InclColNames, IProgress* Progress)
 {
     CheckExcelLimits(Range, kXlsxMaxRows, kXlsxMaxCols);
     // The writer opens the temporary file by its name, truncating it; the
     // safe writer then syncs and renames it over the target.
     TSafeFileWriter file(AbsoluteFileName(FileName));
-    WriteXlsxAs(file.FileName(), file.TempFileName(), GridData, Range, InclColNames);
+    WriteXlsxAs(file.FileName(), file.TempFileName(), GridData, Range, InclColNames, Progress);
     file.Commit();
 }
 
-std::string WriteTemporaryXlsx(const TGridData& GridData, const TExportRange& Range, bool InclColNames)
+std::string WriteTemporaryXlsx(const TGridData& GridData, const TExportRange& Range, bool InclColNames, IProgress* Progress)
 {
     CheckExcelLimits(Range, kXlsxMaxRows, kXlsxMaxCols);
     std::string name = GridData.GetName();
@@ -145,7 +150,7 @@ std::string WriteTemporaryXlsx(const TGridData& GridData, const TExportRange& Ra
     }
     if (name.empty() || name == "." || name == "..") name = "Export";
     const std::string path = (fs::path(MakeTemporaryExportFolder()) / (name + ".xlsx")).string();
-    WriteXlsxAs(path, path, GridData, Range, InclColNames);
+    WriteXlsxAs(path, path, GridData, Range, InclColNames, Progress);
     return path;
 }
 

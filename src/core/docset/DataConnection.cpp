@@ -97,9 +97,9 @@ bool TDataConnection::SetupGrid()
     return ok;
 }
 
-bool TDataConnection::LoadDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile)
+bool TDataConnection::LoadDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress)
 {
-    FGridData->LoadDataFile(sFilename, sName, bTempFile);
+    FGridData->LoadDataFile(sFilename, sName, bTempFile, Progress);
     SetupGrid();
     const TKFileFormat& format = FGridData->FileFormat();
     if (format.FileType == TKFileType::kftKavelData && format.Version == 1) {

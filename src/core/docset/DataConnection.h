@@ -19,6 +19,7 @@
 namespace kelvix {
 
 class IPromptService;
+class IProgress;
 class INotesEditor;
 
 class TDataConnection {
@@ -35,7 +36,7 @@ public:
     bool New(std::int32_t Index);
     // Loads the file into the document and shows it; a text acquisition
     // file then goes through the acquisition file manager. Load errors pass on.
-    bool LoadDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile);
+    bool LoadDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress = nullptr);
     // Sets up the document and creates its data window when it has none.
     bool SetupGrid();
     bool Save(IPromptService* SaveDialog);

@@ -4,6 +4,7 @@
 
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
+#include "core/base/Progress.h"
 #include "core/base/PromptService.h"
 #include "core/columns/DataColumns.h"
 #include "core/document/DocumentServices.h"
@@ -13,6 +14,39 @@ namespace kelvix {
 namespace {
 
 constexpr std::int32_t kCascadePixels = 20;
+
+// Passes every prompt on but shows an error text only once: a split reads
+// the same file again for each sensor, and a damaged file would report its
+// damage as often.
+class TOnceShownErrors : public IPromptService {
+public:
+    TOnceShownErrors() : FTarget(Prompts()) { SetPrompts(this); }
+    ~TOnceShownErrors() override { SetPrompts(&FTarget); }
+    TOnceShownErrors(const TOnceShownErrors&) = delete;
+    TOnceShownErrors& operator=(const TOnceShownErrors&) = delete;
+
+    TModalResult ShowMessage(TMessageKind kind, const std::string& text, TMessageButtons buttons) override
+    {
+        if (kind == TMessageKind::Error && buttons == TMessageButtons::Ok) {
+            if (std::find(FShown.begin(), FShown.end(), text) != FShown.end()) return TModalResult::Ok;
+            FShown.push_back(text);
+        }
+        return FTarget.ShowMessage(kind, text, buttons);
+    }
+    bool OpenFileDialog(const TFileDialogOptions& options, TFileDialogResult& result) override
+    {
+        return FTarget.OpenFileDialog(options, result);
+    }
+    bool SaveFileDialog(const TFileDialogOptions& options, TFileDialogResult& result) override
+    {
+        return FTarget.SaveFileDialog(options, result);
+    }
+    void Beep() override { FTarget.Beep(); }
+
+private:
+    IPromptService& FTarget;
+    std::vector<std::string> FShown;
+};
 
 }  // namespace
 
@@ -114,6 +148,26 @@ bool TDataConnections::BringForwardIfOpen(const std::string& sFilename)
 bool TDataConnections::LoadFile(const std::string& sFilename, const std::string& sName, bool bTempFile)
 {
     if (BringForwardIfOpen(sFilename)) return true;
+    const std::unique_ptr<IProgress> progress = ProgressService().Begin("Opening " + ExtractNameOnly(sFilename) + ExtractFileExt(sFilename));
+    std::vector<const TDataConnection*> before;
+    before.reserve(FDataList.size());
+    for (const auto& connection : FDataList) before.push_back(connection.get());
+    try {
+        return LoadByExtension(sFilename, sName, bTempFile, progress.get());
+    } catch (const EOperationCancelled&) {
+        // A cancelled open leaves nothing of itself behind: every bundle it
+        // made (a split's parts, a multi-sensor file's runs) goes again.
+        std::vector<TDataConnection*> made;
+        for (const auto& connection : FDataList) {
+            if (std::find(before.begin(), before.end(), connection.get()) == before.end()) made.push_back(connection.get());
+        }
+        for (TDataConnection* connection : made) DiscardDataConnection(connection);
+        return false;
+    }
+}
+
+bool TDataConnections::LoadByExtension(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress)
+{
     const std::string ext = ExtractFileExt(sFilename);
     if (SameText(ext, ".ktp")) {
         if (GetPlotFileVersion(sFilename) == 2) {
@@ -133,8 +187,8 @@ bool TDataConnections::LoadFile(const std::string& sFilename, const std::string&
         LoadModelFile(sFilename, false);
         return true;
     }
-    if (SameText(ext, ".ksod")) return LoadKavelNordaDataFile(sFilename, sName, bTempFile);
-    LoadDataDocument(sFilename, sName, bTempFile);
+    if (SameText(ext, ".ksod")) return LoadKavelNordaDataFile(sFilename, sName, bTempFile, Progress);
+    LoadDataDocument(sFilename, sName, bTempFile, Progress);
     return true;
 }
 
@@ -153,11 +207,12 @@ void TDataConnections::LoadModelFile(const std::string& sFilename, bool FitData)
     }
 }
 
-TDataConnection& TDataConnections::LoadIntoNewBundle(const std::string& sFilename, const std::string& sName, bool bTempFile)
+TDataConnection& TDataConnections::LoadIntoNewBundle(const std::string& sFilename, const std::string& sName, bool bTempFile,
+                                                     IProgress* Progress)
 {
     TDataConnection& connection = InsertDataConnection(CreateDataConnection(bTempFile), true);
     try {
-        connection.LoadDataFile(sFilename, sName, bTempFile);
+        connection.LoadDataFile(sFilename, sName, bTempFile, Progress);
     } catch (...) {
         DiscardDataConnection(&connection);
         throw;
@@ -165,9 +220,10 @@ TDataConnection& TDataConnections::LoadIntoNewBundle(const std::string& sFilenam
     return connection;
 }
 
-void TDataConnections::LoadDataDocument(const std::string& sFilename, const std::string& sName, bool bTempFile)
+void TDataConnections::LoadDataDocument(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress)
 {
-    TDataConnection* connection = &LoadIntoNewBundle(sFilename, sName, bTempFile);
+    const TOnceShownErrors onceShown;
+    TDataConnection* connection = &LoadIntoNewBundle(sFilename, sName, bTempFile, Progress);
     const std::int32_t sensors = connection->GetXtalCountIfKavel401Data();
     const TDocumentPreferences& preferences = DocumentPreferences();
     const bool split =
@@ -178,15 +234,15 @@ void TDataConnections::LoadDataDocument(const std::string& sFilename, const std:
         connection->MoveFormBy(kCascadePixels * (k - 1));
         connection->RemoveOtherXtals(k);
         connection->UpdateNames();
-        if (k < sensors) connection = &LoadIntoNewBundle(sFilename, sName, bTempFile);
+        if (k < sensors) connection = &LoadIntoNewBundle(sFilename, sName, bTempFile, Progress);
     }
 }
 
-bool TDataConnections::LoadKavelNordaDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile)
+bool TDataConnections::LoadKavelNordaDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress)
 {
     const auto& reader = DocumentHooks().LoadKavelNordaDataFile;
     if (!reader) throw Exception("No reader for multi-sensor acquisition files is installed; cannot open \"" + sFilename + "\"");
-    return reader(*this, sFilename, sName, bTempFile);
+    return reader(*this, sFilename, sName, bTempFile, Progress);
 }
 
 bool TDataConnections::GetOkToSplitKavel401File()

@@ -16,6 +16,7 @@
 namespace kelvix {
 
 class IPromptService;
+class IProgress;
 class TDataColumn;
 
 inline constexpr const char* kSplitKavelFileQuestion =
@@ -34,11 +35,14 @@ public:
     // A new document "New " + counter, appended.
     TDataConnection& New();
     // An open file is only brought forward; else the extension decides.
-    // Errors of a load remove the half-loaded bundle and pass on. False only
-    // when a multi-sensor file could not be read completely.
+    // Errors of a load remove the half-loaded bundle and pass on. The load
+    // shows its progress ("Opening " + file name); when the user cancels it,
+    // every bundle it made is dropped, nothing is shown and the result is
+    // false. Otherwise false only when a multi-sensor file could not be read
+    // completely.
     bool LoadFile(const std::string& sFilename, const std::string& sName, bool bTempFile);
     // Through the multi-sensor reader registered by the import library.
-    bool LoadKavelNordaDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile);
+    bool LoadKavelNordaDataFile(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress = nullptr);
     bool GetOkToSplitKavel401File();
 
     // A bundle not yet in the set (readers fill it before it is shown).
@@ -78,8 +82,9 @@ public:
 
 private:
     bool BringForwardIfOpen(const std::string& sFilename);
-    void LoadDataDocument(const std::string& sFilename, const std::string& sName, bool bTempFile);
-    TDataConnection& LoadIntoNewBundle(const std::string& sFilename, const std::string& sName, bool bTempFile);
+    bool LoadByExtension(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress);
+    void LoadDataDocument(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress);
+    TDataConnection& LoadIntoNewBundle(const std::string& sFilename, const std::string& sName, bool bTempFile, IProgress* Progress);
     void LoadModelFile(const std::string& sFilename, bool FitData);
     // Removes, closes without questions and frees; for loads that failed.
     void DiscardDataConnection(TDataConnection* ADataConnection);

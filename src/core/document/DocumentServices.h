@@ -10,6 +10,7 @@ namespace kelvix {
 
 class TGridData;
 class TDataConnections;
+class IProgress;
 
 struct TDocumentPreferences {
     // Time unit of imported classic acquisition files: 0 s, 1 min, 2 h.
@@ -25,12 +26,15 @@ TDocumentPreferences& DocumentPreferences();
 struct TDocumentHooks {
     // Adds a file to the recent data files; empty until the settings exist.
     std::function<void(const std::string& fileName)> AddRecentDataFile;
-    // Reads a binary acquisition file into the document (true on success);
-    // set by the import library.
-    std::function<bool(TGridData& document, const std::string& fileName)> LoadAcquisitionBinary;
+    // Reads a binary acquisition file into the document (true on success;
+    // else the error's text goes to error and what was read stays); set by
+    // the import library. Both readers report to the progress (may be null)
+    // and raise EOperationCancelled when it cancels.
+    std::function<bool(TGridData& document, const std::string& fileName, IProgress* progress, std::string& error)> LoadAcquisitionBinary;
     // Opens a multi-sensor acquisition file (".ksod") into the document set;
     // false on any error. Set by the import library.
-    std::function<bool(TDataConnections& connections, const std::string& sFilename, const std::string& sName, bool bTempFile)>
+    std::function<bool(TDataConnections& connections, const std::string& sFilename, const std::string& sName, bool bTempFile,
+                       IProgress* progress)>
         LoadKavelNordaDataFile;
 };
 

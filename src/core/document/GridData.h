@@ -21,6 +21,7 @@ namespace kelvix {
 class TDataConnection;  // the bundle that owns the document
 class IPromptService;
 class TTextFileHandler;
+class IProgress;
 
 // Grid coordinates: columns 1..ColCount, grid rows 1..GridRowCount (0 is
 // the header row and column).
@@ -136,10 +137,12 @@ public:
     // ---- files -----------------------------------------------------------
     // Loads a ".ktd" (binary or text) or an acquisition file. Raises the
     // loader's texts on a kind mismatch; stream errors pass on.
-    void LoadDataFile(const std::string& sFileName, const std::string& sName, bool bTempFile);
+    // Reading reports its progress (may be null) and raises
+    // EOperationCancelled when it cancels.
+    void LoadDataFile(const std::string& sFileName, const std::string& sName, bool bTempFile, IProgress* Progress = nullptr);
     // Reads the file as a file of the given kind (the reading step of
     // LoadDataFile, which passes the detected kind).
-    void ReadDataFile(const std::string& sFileName, const TKFileFormat& Format);
+    void ReadDataFile(const std::string& sFileName, const TKFileFormat& Format, IProgress* Progress = nullptr);
     // The dialog service asks the questions and shows the save dialog; a
     // null one is a missing dialog (SaveAs then shows "Failed to save data"
     // through the program's prompt service).
@@ -163,8 +166,8 @@ public:
     void WriteToBinaryStream(TStream& Stream) const;
     // The text form; in acquisition mode empty fields are dropped and "000"
     // counts as empty. Errors are shown and what was read stays.
-    bool ReadTextFile(const std::string& sFileName, bool AcquisitionMode);
-    void WriteTextFile(TStream& Stream) const;
+    bool ReadTextFile(const std::string& sFileName, bool AcquisitionMode, IProgress* Progress = nullptr);
+    void WriteTextFile(TStream& Stream, IProgress* Progress = nullptr) const;
 
     // ---- row view ----------------------------------------------------------
     // Grid row g (1..GridRowCount) shows the g-th data row whose tag is in
@@ -267,7 +270,7 @@ private:
     // The tag new rows get so that the view shows them.
     TRowTag NewRowTag() const;
     void InsertDataRows(std::int32_t DataRow, std::int32_t NumOfRows, TRowTag Tag);
-    void ReadTextLines(TTextFileHandler& File, bool AcquisitionMode);
+    void ReadTextLines(TTextFileHandler& File, bool AcquisitionMode, IProgress* Progress);
     void WriteBinaryBody(TStream& Stream) const;
     bool WriteDataFile(std::int32_t FileVersion);
 

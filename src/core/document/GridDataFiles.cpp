@@ -11,6 +11,7 @@
 #include "core/base/FileNames.h"
 #include "core/base/Locale.h"
 #include "core/base/NumberText.h"
+#include "core/base/Progress.h"
 #include "core/base/PromptService.h"
 #include "core/columns/ColumnModelTags.h"
 #include "core/document/DocumentServices.h"
@@ -18,6 +19,7 @@
 #include "core/document/SafeFileWriter.h"
 #include "core/document/TextFileHandler.h"
 #include "core/document/ValueText.h"
+#include "core/stream/ProgressStream.h"
 #include "core/stream/TaggedStream.h"
 
 namespace kelvix {
@@ -29,6 +31,9 @@ constexpr std::uint16_t kGridDataBlockVersion = 5;
 constexpr std::uint16_t kModelSettingsBlockID = 71;
 constexpr std::uint16_t kModelSettingsBlockVersion = 0;
 constexpr std::int32_t kTextRowGrowth = 200;
+// Text files report their progress every so many lines.
+constexpr std::uint64_t kTextProgressLines = 4096;
+constexpr const char* kCouldNotOpenFile = "Could not open file \"";
 
 // Up to `count` bytes from the start of the file; false when it cannot be
 // opened or read.
@@ -167,7 +172,7 @@ std::int32_t GetModelSettingsFileVersion(const std::string& FileName)
 
 // ---- Loading -----------------------------------------------------------------------
 
-void TGridData::LoadDataFile(const std::string& sFileName, const std::string& sName, bool bTempFile)
+void TGridData::LoadDataFile(const std::string& sFileName, const std::string& sName, bool bTempFile, IProgress* Progress)
 {
     FFileName = sFileName;
     FName = sName;
@@ -178,7 +183,7 @@ void TGridData::LoadDataFile(const std::string& sFileName, const std::string& sN
     }
 
     FFileFormat = GetFileFormat(sFileName);
-    ReadDataFile(sFileName, FFileFormat);
+    ReadDataFile(sFileName, FFileFormat, Progress);
 
     if (bTempFile) {
         std::remove(FFileName.c_str());
@@ -191,27 +196,35 @@ void TGridData::LoadDataFile(const std::string& sFileName, const std::string& sN
     SetNotChanged();
 }
 
-void TGridData::ReadDataFile(const std::string& sFileName, const TKFileFormat& Format)
+void TGridData::ReadDataFile(const std::string& sFileName, const TKFileFormat& Format, IProgress* Progress)
 {
     switch (Format.FileType) {
         case TKFileType::kftKelvixData:
         case TKFileType::kftKelvixTempData:
             if (Format.Version == 1) {
-                ReadTextFile(sFileName, false);
+                ReadTextFile(sFileName, false, Progress);
             } else if (Format.Version == 2) {
                 auto stream = OpenTaggedFile(sFileName);
-                ReadFromBinaryStream(*stream);
+                TProgressStream counted(*stream, Progress);
+                ReadFromBinaryStream(counted);
+                counted.Finish();
             } else {
                 throw Exception("Unimplemented Kelvix FileType");
             }
             break;
         case TKFileType::kftKavelData:
             if (Format.Version == 1) {
-                ReadTextFile(sFileName, true);
+                ReadTextFile(sFileName, true, Progress);
             } else if (Format.Version == 2) {
                 const auto& reader = DocumentHooks().LoadAcquisitionBinary;
                 if (!reader) throw Exception("No reader for binary acquisition files is installed; cannot open \"" + sFileName + "\"");
-                reader(*this, sFileName);
+                // A damaged file opens with what could be read, but never
+                // as if it were complete.
+                std::string error;
+                if (!reader(*this, sFileName, Progress, error)) {
+                    Update();
+                    Prompts().ShowError(kCouldNotOpenFile + sFileName + "\". " + error);
+                }
             } else {
                 throw Exception("Unimplemented Kavel FileType");
             }
@@ -285,22 +298,25 @@ void TGridData::WriteToBinaryStream(TStream& Stream) const { WriteBinaryBody(Str
 
 // ---- Text form -----------------------------------------------------------------------
 
-bool TGridData::ReadTextFile(const std::string& sFileName, bool AcquisitionMode)
+bool TGridData::ReadTextFile(const std::string& sFileName, bool AcquisitionMode, IProgress* Progress)
 {
     TTextFileHandler file;
     if (!file.OpenForRead(sFileName)) return false;
     try {
-        ReadTextLines(file, AcquisitionMode);
+        ReadTextLines(file, AcquisitionMode, Progress);
+    } catch (const EOperationCancelled&) {
+        Update();
+        throw;
     } catch (const std::exception& e) {
         Update();
-        Prompts().ShowError("Could not open file \"" + sFileName + "\". " + e.what());
+        Prompts().ShowError(kCouldNotOpenFile + sFileName + "\". " + e.what());
         return false;
     }
     Update();
     return !file.Failed();
 }
 
-void TGridData::ReadTextLines(TTextFileHandler& File, bool AcquisitionMode)
+void TGridData::ReadTextLines(TTextFileHandler& File, bool AcquisitionMode, IProgress* Progress)
 {
     enum class TState { Header, FormatLine, Names, Rows };
     const IUserLocale& locale = UserLocale();
@@ -317,6 +333,8 @@ void TGridData::ReadTextLines(TTextFileHandler& File, bool AcquisitionMode)
     std::int32_t rowCount = 0;
     std::int32_t cols = 0;
     std::vector<TDataColumn*> columns;
+    std::uint64_t dataStart = 0;
+    std::uint64_t lines = 0;
 
     // Values are written straight into the columns; they learn of it here.
     auto markColumns = [&columns] {
@@ -335,6 +353,7 @@ void TGridData::ReadTextLines(TTextFileHandler& File, bool AcquisitionMode)
     try {
         std::string_view line;
         while (File.ReadLine(line)) {
+            if (++lines % kTextProgressLines == 0) CheckProgress(Progress, File.BytesRead(), File.FileSize());
             switch (state) {
                 case TState::Header: {
                     const std::string_view t = Trimmed(line);
@@ -367,6 +386,7 @@ void TGridData::ReadTextLines(TTextFileHandler& File, bool AcquisitionMode)
                     rowCount = FDataColumns->RowCount();
                     values.assign(columns.size(), nullptr);
                     for (std::size_t c = 0; c < columns.size(); ++c) values[c] = columns[c]->ValuesAsDouble().data();
+                    dataStart = File.BytesRead();
                     state = TState::Rows;
                     break;
                 }
@@ -383,6 +403,15 @@ void TGridData::ReadTextLines(TTextFileHandler& File, bool AcquisitionMode)
                     if (fields.empty()) break;
                     ++row;
                     if (row > rowCount) {
+                        // Every value of a row ends with a tab or the line
+                        // break, so the lines read so far must hold their rows
+                        // at a byte per column; the growth sizes every column,
+                        // and a damaged names line must not multiply it.
+                        const std::uint64_t dataBytes = File.BytesRead() - dataStart;
+                        if (static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(cols - 1) > dataBytes) {
+                            throw EReadError("Stream read error: data row " + std::to_string(row) + " is too short for " +
+                                             std::to_string(cols) + " columns");
+                        }
                         FDataColumns->AddRows(kTextRowGrowth);
                         rowCount = FDataColumns->RowCount();
                         for (std::size_t c = 0; c < columns.size(); ++c) values[c] = columns[c]->ValuesAsDouble().data();
@@ -399,6 +428,7 @@ void TGridData::ReadTextLines(TTextFileHandler& File, bool AcquisitionMode)
         markColumns();
         throw;
     }
+    CheckProgress(Progress, File.FileSize(), File.FileSize());
 
     if (hasFormatLine) {
         SplitFields(formatLine, AcquisitionMode, fields);
@@ -409,7 +439,7 @@ void TGridData::ReadTextLines(TTextFileHandler& File, bool AcquisitionMode)
     }
 }
 
-void TGridData::WriteTextFile(TStream& Stream) const
+void TGridData::WriteTextFile(TStream& Stream, IProgress* Progress) const
 {
     const IUserLocale& locale = UserLocale();
     const char separator = locale.DecimalSeparator();
@@ -457,8 +487,10 @@ void TGridData::WriteTextFile(TStream& Stream) const
         }
         out += "\r\n";
         if (out.size() >= kFlushSize) flush();
+        if (r % kTextProgressLines == 0) CheckProgress(Progress, static_cast<std::uint64_t>(r), static_cast<std::uint64_t>(rows));
     }
     flush();
+    CheckProgress(Progress, static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(rows));
 }
 
 // ---- Saving and closing ------------------------------------------------------------------
@@ -523,15 +555,24 @@ bool TGridData::SaveAs(IPromptService* SaveDialog)
 
 bool TGridData::WriteDataFile(std::int32_t FileVersion)
 {
+    const std::unique_ptr<IProgress> progress = ProgressService().Begin("Saving " + ExtractNameOnly(FFileName) + ExtractFileExt(FFileName));
     try {
+        // A cancel leaves the temporary file uncommitted: the old file stays.
         TSafeFileWriter writer(FFileName);
         if (FileVersion == 2) {
-            WriteFileHeader(writer.Stream());
-            WriteBinaryBody(writer.Stream());
+            // The columns' values are nearly all of it.
+            const std::uint64_t estimate = static_cast<std::uint64_t>(ColCount()) * (static_cast<std::uint64_t>(DataRowCount()) + 1) * 9 + 4096;
+            TProgressStream counted(writer.Stream(), progress.get(), estimate);
+            WriteFileHeader(counted);
+            WriteBinaryBody(counted);
+            counted.SetTotal(static_cast<std::uint64_t>(counted.Position()));
+            counted.Report();
         } else {
-            WriteTextFile(writer.Stream());
+            WriteTextFile(writer.Stream(), progress.get());
         }
         writer.Commit();
+    } catch (const EOperationCancelled&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -550,9 +591,13 @@ bool TGridData::SaveData(TStream* FileStream, std::int32_t FileVersion)
         if (!FModelSettings.empty()) FHasSavedModelSettings = true;
         return true;
     }
-    if (!WriteDataFile(FileVersion)) {
-        Prompts().ShowError("Could not save file \"" + FFileName + "\"");
-        return false;
+    try {
+        if (!WriteDataFile(FileVersion)) {
+            Prompts().ShowError("Could not save file \"" + FFileName + "\"");
+            return false;
+        }
+    } catch (const EOperationCancelled&) {
+        return false;  // the user stopped it: no message, still changed
     }
     if (FileVersion == 2 && !FModelSettings.empty()) FHasSavedModelSettings = true;
     if (DocumentHooks().AddRecentDataFile) DocumentHooks().AddRecentDataFile(FFileName);

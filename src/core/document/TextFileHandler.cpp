@@ -1,5 +1,7 @@
 #include "core/document/TextFileHandler.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/base/PromptService.h"
@@ -31,9 +33,13 @@ bool TTextFileHandler::Open(const std::string& FileName, const char* mode, const
     FFailed = false;
     FEof = false;
     FBegin = FEnd = 0;
+    FBytesBefore = 0;
+    FFileSize = 0;
     FFile = std::fopen(FileName.c_str(), mode);
     if (FFile == nullptr) return Report(failText);
     FWriting = mode[0] != 'r';
+    struct stat info {};
+    if (!FWriting && ::fstat(::fileno(FFile), &info) == 0 && info.st_size > 0) FFileSize = static_cast<std::uint64_t>(info.st_size);
     return true;
 }
 
@@ -48,6 +54,7 @@ bool TTextFileHandler::Fill()
     // Keep the unread part of the line at the front and read behind it.
     if (FBegin > 0) {
         std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
+        FBytesBefore += FBegin;
         FEnd -= FBegin;
         FBegin = 0;
     }

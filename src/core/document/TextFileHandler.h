@@ -2,6 +2,7 @@
 // Line-by-line text files in the user's 8-bit code page. Failures are
 // reported to the user here and answered with false.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ public:
     // a read error after "Couldn't read from file " + name.
     bool ReadLine(std::string_view& Line);
     bool Failed() const { return FFailed; }
+    // Bytes of the file taken by the lines read so far, and the file's size
+    // when it was opened for reading: how far a reader got.
+    std::uint64_t BytesRead() const { return FBytesBefore + FBegin; }
+    std::uint64_t FileSize() const { return FFileSize; }
 
     // The line and CR LF; "Couldn't write to file " + name.
     bool WriteLine(std::string_view Line);
@@ -51,6 +56,8 @@ private:
     std::vector<char> FBuffer;
     std::size_t FBegin = 0;  // first unread byte
     std::size_t FEnd = 0;    // end of the bytes read
+    std::uint64_t FBytesBefore = 0;  // bytes of the file before the buffer
+    std::uint64_t FFileSize = 0;
 };
 
 }  // namespace kelvix

@@ -8,8 +8,8 @@ namespace kelvix {
 
 void RegisterAcquisitionReaders()
 {
-    DocumentHooks().LoadAcquisitionBinary = [](TGridData& document, const std::string& fileName) {
-        return LoadOvoKavelFile(document, fileName);
+    DocumentHooks().LoadAcquisitionBinary = [](TGridData& document, const std::string& fileName, IProgress* progress, std::string& error) {
+        return LoadOvoKavelFile(document, fileName, progress, &error);
     };
     DocumentHooks().LoadKavelNordaDataFile = LoadKavelNordaDataFile;
 }

@@ -13,6 +13,7 @@
 #include "core/columns/DataColumns.h"
 #include "core/document/DocumentServices.h"
 #include "core/document/GridData.h"
+#include "core/stream/ProgressStream.h"
 #include "core/stream/TaggedStream.h"
 
 namespace kelvix {
@@ -40,12 +41,25 @@ std::int32_t ReadItemCount(TStream& s, std::int64_t minBytesEach)
     return n;
 }
 
-// A row count larger than the stream has bytes comes from a damaged file;
-// refusing it keeps such a file from allocating gigabytes.
-void RaiseRowCount(TDataColumns& Columns, std::int64_t Rows, const TStream& s)
+// Bytes that a row takes at least in the rest of the file. Sections
+// distribute the arrays that follow them: a time, a frequency and a
+// dissipation value per row, or for the optical block a time and five
+// signals. A row count named ahead of the sensors' data (blocks 2020 and
+// 2030) needs at least one value per row to come.
+constexpr std::int64_t kSensorRowBytes = 3 * 8;
+constexpr std::int64_t kOpticalRowBytes = 6 * 8;
+constexpr std::int64_t kArrayRowBytes = 8;
+constexpr std::int64_t kNamedRowBytes = 8;
+
+// Raising the row count sizes every column of the document, so a count is
+// taken only when the bytes still to come can hold the values it announces
+// (BytesPerRow for each row); a damaged count must not decide an allocation.
+void RaiseRowCount(TDataColumns& Columns, std::int64_t Rows, const TStream& s, std::int64_t BytesPerRow)
 {
     if (Rows <= Columns.RowCount()) return;
-    if (Rows > s.Size()) ThrowCorrupt("row count " + std::to_string(Rows) + " exceeds the data");
+    if (Rows > s.Remaining() / BytesPerRow) {
+        ThrowCorrupt("row count " + std::to_string(Rows) + " does not fit in the " + std::to_string(s.Remaining()) + " bytes that remain");
+    }
     Columns.SetRowCount(static_cast<std::int32_t>(Rows));
 }
 
@@ -151,7 +165,7 @@ public:
     void ReadFromFirstRow(TStream& s, TDataColumns& Columns, TDataColumn& Column)
     {
         const std::int32_t n = ReadArrayCount(s);
-        RaiseRowCount(Columns, n, s);
+        RaiseRowCount(Columns, n, s, kArrayRowBytes);
         ReadValues(s, Column.ValuesAsDouble().data() + 1, static_cast<std::size_t>(n), TKeepValues{});
         Column.MarkChanged();
     }
@@ -231,7 +245,7 @@ void ReadHarmonic(TGridData& Data, TStream& s, std::int32_t Sensor, TDataColumn*
     if (sectionCount <= 0) return;
     if (harmonic < 0) ThrowCorrupt("harmonic index " + std::to_string(harmonic));
     const std::vector<TAcqSection> sections = ReadSections(s, sectionCount);
-    RaiseRowCount(columns, SectionRows(sections), s);
+    RaiseRowCount(columns, SectionRows(sections), s, kSensorRowBytes);
 
     const bool appendTimes = TimeColumn != nullptr;
     if (!appendTimes) TimeColumn = &AppendColumn(columns);
@@ -286,7 +300,7 @@ void ReadOptical(TGridData& Data, TStream& s, std::int32_t Sensor, TDateTime Acq
     const std::int32_t sectionCount = ReadInteger(s);
     if (sectionCount <= 0) return;
     const std::vector<TAcqSection> sections = ReadSections(s, sectionCount);
-    RaiseRowCount(columns, SectionRows(sections), s);
+    RaiseRowCount(columns, SectionRows(sections), s, kOpticalRowBytes);
 
     TDataColumn& timeColumn = AppendColumn(columns);
     SetAcquisitionProperties(timeColumn, KavelTimeColumnName(Sensor), "s", "Time", Sensor);
@@ -305,7 +319,7 @@ void ReadSensor(TGridData& Data, TStream& s, std::int32_t Sensor, TDateTime AcqS
     const std::uint16_t version = ReadBlockHeader(KavelBlock::Xtal, 2, s);
     // A harmonic block takes at least its header and three integers.
     const std::int32_t harmonics = ReadItemCount(s, 16);
-    if (version == 0) RaiseRowCount(Data.DataColumns(), static_cast<std::int64_t>(ReadInteger(s)) + 1, s);
+    if (version == 0) RaiseRowCount(Data.DataColumns(), static_cast<std::int64_t>(ReadInteger(s)) + 1, s, kNamedRowBytes);
     TDataColumn* timeColumn = nullptr;
     for (std::int32_t h = 0; h < harmonics; ++h) ReadHarmonic(Data, s, Sensor, timeColumn, Reader);
     if (timeColumn != nullptr) {
@@ -376,7 +390,7 @@ void ReadKavel4XtalData(TGridData& Data, TStream& Stream, TDateTime AcqStartTime
 {
     const std::uint16_t version = ReadBlockHeader(KavelBlock::XtalData, 1, Stream);
     const std::int32_t sensors = ReadItemCount(Stream, 4);
-    if (version >= 1) RaiseRowCount(Data.DataColumns(), static_cast<std::int64_t>(ReadInteger(Stream)) + 1, Stream);
+    if (version >= 1) RaiseRowCount(Data.DataColumns(), static_cast<std::int64_t>(ReadInteger(Stream)) + 1, Stream, kNamedRowBytes);
     Stream.Skip(static_cast<std::int64_t>(sensors) * 4);
     TArrayReader reader;
     for (std::int32_t sensor = 1; sensor <= sensors; ++sensor) ReadSensor(Data, Stream, sensor, AcqStartTime, reader);
@@ -416,18 +430,23 @@ void ReadKavel4TemperatureData(TGridData& Data, TStream& Stream, TDateTime AcqSt
     }
     TDataColumn& timeColumn = AppendColumn(columns);
     timeColumn.SetName("Meas. Temp. Time");
+    reader.ReadFromFirstRow(Stream, columns, timeColumn);
+    SetTimeFormatForKavel401File(timeColumn, AcqStartTime);
+    // Each channel's column is made only once its array is there: a damaged
+    // channel count then ends at the first missing array instead of sizing
+    // thousands of columns first.
     std::vector<TDataColumn*> tempColumns;
-    tempColumns.reserve(static_cast<std::size_t>(channels));
     for (std::int32_t i = 0; i < channels; ++i) {
+        const std::int64_t arrayStart = Stream.Position();
+        ReadArrayCount(Stream);
+        Stream.Seek(arrayStart);
         TDataColumn& column = AppendColumn(columns);
         column.SetUnits("Celsius");
         column.SetXtal(255);
         column.SetModelType(1);
         tempColumns.push_back(&column);
+        reader.ReadFromFirstRow(Stream, columns, column);
     }
-    reader.ReadFromFirstRow(Stream, columns, timeColumn);
-    SetTimeFormatForKavel401File(timeColumn, AcqStartTime);
-    for (TDataColumn* column : tempColumns) reader.ReadFromFirstRow(Stream, columns, *column);
     for (TDataColumn* column : tempColumns) {
         const std::string name = ReadAnsiText(Stream);
         column->SetName(name);
@@ -485,23 +504,33 @@ void SetTimeFormatForKavel401File(TDataColumn& ACol, TDateTime AcqStartTime)
     ACol.SetUnits(units);
 }
 
-bool LoadOvoKavelStream(TGridData& Data, TStream& Stream, const std::string& FileName)
+bool LoadOvoKavelStream(TGridData& Data, TStream& Stream, const std::string& FileName, IProgress* Progress, std::string* ErrorText)
 {
     try {
-        CheckFileHeader(Stream, FileName, kAcquisitionFileHeader, kAcquisitionFileID);
-        ReadFileBody(Data, Stream);
-    } catch (const std::exception&) {
+        TProgressStream s(Stream, Progress);
+        CheckFileHeader(s, FileName, kAcquisitionFileHeader, kAcquisitionFileID);
+        ReadFileBody(Data, s);
+        s.Finish();
+    } catch (const EOperationCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (ErrorText != nullptr) *ErrorText = e.what();
         return false;
     }
     return true;
 }
 
-bool LoadOvoKavelFile(TGridData& Data, const std::string& FileName)
+bool LoadOvoKavelFile(TGridData& Data, const std::string& FileName, IProgress* Progress, std::string* ErrorText)
 {
     try {
         const std::unique_ptr<TFileStream> stream = OpenAcquisitionTaggedFile(FileName);
-        ReadFileBody(Data, *stream);
-    } catch (const std::exception&) {
+        TProgressStream s(*stream, Progress);
+        ReadFileBody(Data, s);
+        s.Finish();
+    } catch (const EOperationCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (ErrorText != nullptr) *ErrorText = e.what();
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/Progress.h"
 #include "core/base/Types.h"
 #include "core/stream/Stream.h"
 
@@ -60,10 +61,12 @@ std::string KavelDColumnName(std::int32_t Sensor, std::int64_t Overtone);
 std::string KavelTimeColumnName(std::int32_t Sensor);
 
 // Reads a whole binary classic file. False when the header or the file
-// information cannot be read, or on any later error; whatever was read
-// stays in the document.
-bool LoadOvoKavelFile(TGridData& Data, const std::string& FileName);
+// information cannot be read, or on any later error, whose text goes to
+// ErrorText; whatever was read stays in the document. Reports the bytes
+// read to Progress and raises EOperationCancelled when it cancels.
+bool LoadOvoKavelFile(TGridData& Data, const std::string& FileName, IProgress* Progress = nullptr, std::string* ErrorText = nullptr);
 // The same from a stream positioned at the acquisition program's header.
-bool LoadOvoKavelStream(TGridData& Data, TStream& Stream, const std::string& FileName = {});
+bool LoadOvoKavelStream(TGridData& Data, TStream& Stream, const std::string& FileName = {}, IProgress* Progress = nullptr,
+                        std::string* ErrorText = nullptr);
 
 }  // namespace kelvix

@@ -160,10 +160,11 @@ void CreateNewColumns(TDataColumns& Columns, const std::vector<TKsdNewColumnRow>
         const std::int32_t width = StrToInt(row.Width);
         const std::int32_t digits = StrToInt(row.Digits);
         const std::string name = TrimText(row.Name);
-        if (!name.empty() && Columns.GetColumnIndex(name) != 0) throw Exception("A column named \"" + name + "\" already exists.");
         Columns.AddColumn();
         TDataColumn& column = *Columns.GetColumnByIndex(Columns.ColCount());
-        if (!name.empty()) column.SetName(name);
+        // A name that is taken is refused with its message; the column keeps
+        // its default name and the rest are still created.
+        if (!name.empty()) Columns.SetName(Columns.ColCount(), name);
         column.SetWidth(width);
         column.SetDigits(digits);
         column.SetValueFormat(FormatFromName(row.Format));

@@ -13,6 +13,7 @@
 #include "core/document/DocumentServices.h"
 #include "core/document/GridData.h"
 #include "core/notes/Notes.h"
+#include "core/stream/ProgressStream.h"
 #include "core/stream/TaggedStream.h"
 #include "import/classic/KavelFileReader.h"
 #include "import/events/LiqHndlrEventSeries.h"
@@ -126,8 +127,8 @@ void NameAfterFile(TGridData& Data, const std::string& Name)
 
 class TKavelNordaLoader {
 public:
-    TKavelNordaLoader(TDataConnections& Connections, const std::string& FileName, bool TempFile)
-        : FConnections(Connections), FFileName(FileName), FTempFile(TempFile)
+    TKavelNordaLoader(TDataConnections& Connections, const std::string& FileName, bool TempFile, IProgress* Progress)
+        : FConnections(Connections), FFileName(FileName), FTempFile(TempFile), FProgress(Progress)
     {
     }
 
@@ -141,6 +142,7 @@ private:
     TDataConnections& FConnections;
     std::string FFileName;
     bool FTempFile;
+    IProgress* FProgress;
     bool FNamed = false;
     bool FSplit = false;
     bool FAsked = false;
@@ -148,12 +150,16 @@ private:
     std::int32_t FDiscardedPrimeRuns = 0;
 };
 
+// A cancel is not a read error: it passes on, and the document set drops
+// the runs already shown.
 bool TKavelNordaLoader::Load()
 {
-    std::unique_ptr<TFileStream> stream;
+    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TProgressStream> stream;
     std::int32_t runs = 0;
     try {
-        stream = OpenAcquisitionTaggedFile(FFileName);
+        file = OpenAcquisitionTaggedFile(FFileName);
+        stream = std::make_unique<TProgressStream>(*file, FProgress);
         TStream& s = *stream;
         const TKavel401FileHeader header = ReadKavelFileInfoFromStream(s);
         ReadBlockHeader(KavelNordaBlock::Skipped, 0, s);
@@ -167,6 +173,8 @@ bool TKavelNordaLoader::Load()
         } else {
             runs = ReadBlockHeader(KavelNordaBlock::RunList, kMaxRunCount, s);
         }
+    } catch (const EOperationCancelled&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -177,6 +185,8 @@ bool TKavelNordaLoader::Load()
     for (std::int32_t r = 0; r < runs; ++r) {
         try {
             last = ReadRun(*stream);
+        } catch (const EOperationCancelled&) {
+            throw;
         } catch (const std::exception&) {
             return false;
         }
@@ -184,10 +194,13 @@ bool TKavelNordaLoader::Load()
     if (last != nullptr) {
         try {
             ReadKavelInstrumentInfo(*last->GridData(), *stream);
+        } catch (const EOperationCancelled&) {
+            throw;
         } catch (const std::exception&) {
             return false;
         }
     }
+    stream->Finish();
     if (runs > 0 && FDiscardedPrimeRuns == runs) {
         Prompts().ShowInformation(
             "Data file did not contain any measurement run data (only prime data). If you want to open prime data, please change the user "
@@ -274,9 +287,10 @@ TDataConnection* TKavelNordaLoader::SplitOrShow(std::unique_ptr<TDataConnection>
 
 }  // namespace
 
-bool LoadKavelNordaDataFile(TDataConnections& Connections, const std::string& sFilename, const std::string& /*sName*/, bool bTempFile)
+bool LoadKavelNordaDataFile(TDataConnections& Connections, const std::string& sFilename, const std::string& /*sName*/, bool bTempFile,
+                            IProgress* Progress)
 {
-    TKavelNordaLoader loader(Connections, sFilename, bTempFile);
+    TKavelNordaLoader loader(Connections, sFilename, bTempFile, Progress);
     return loader.Load();
 }
 
