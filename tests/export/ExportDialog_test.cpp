@@ -159,6 +159,32 @@ TEST_F(ExportDialogTest, TextFileThroughTheSaveDialog)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(ExportDialogTest, ExportShowsProgressAndACancelWritesNothing)
+{
+    TFakeProgressService progress;
+    for (const std::int32_t format : {0, 1, 3}) {
+        TExportDataDialog dialog(Store);
+        dialog.rgFileFormat.ItemIndex = format;
+        dialog.Initialize(Doc, Path("run.ktd"));
+        const std::string name = Path("out" + std::to_string(format) + (format == 0 ? ".txt" : format == 1 ? ".xls" : ".xlsx"));
+        progress.CancelAfterSteps = -1;
+        Dialogs.QueueSaveFile(name);
+        EXPECT_EQ(dialog.Execute(Dialogs, nullptr), name);
+        ASSERT_FALSE(progress.Runs.empty());
+        EXPECT_EQ(progress.Runs.back().Caption, "Exporting " + std::filesystem::path(name).filename().string());
+        EXPECT_GT(progress.Runs.back().Steps, 0U) << format;
+        EXPECT_TRUE(progress.Runs.back().Ended);
+        std::filesystem::remove(name);
+
+        progress.CancelAfterSteps = 0;
+        Dialogs.QueueSaveFile(name);
+        EXPECT_EQ(dialog.Execute(Dialogs, nullptr), "") << format;
+        EXPECT_TRUE(progress.Runs.back().Cancelled);
+        EXPECT_FALSE(std::filesystem::exists(name)) << format;
+        EXPECT_TRUE(Dialogs.Messages.empty());
+    }
+}
+
 TEST_F(ExportDialogTest, ExcelFileThroughTheSaveDialog)
 {
     TExportDataDialog dialog(Store);

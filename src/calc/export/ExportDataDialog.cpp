@@ -7,6 +7,7 @@
 #include "calc/export/XlsxExport.h"
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
+#include "core/base/Progress.h"
 #include "core/base/PromptService.h"
 #include "core/base/SectionedStore.h"
 #include "core/document/GridData.h"
@@ -77,17 +78,30 @@ std::string TExportDataDialog::Execute(IPromptService& Dialogs, ISpreadsheetLaun
         return {};
     }
     GetExportRange();
-    switch (format) {
-        case TExportFileFormat::effText:
-            return SaveTextFile(Dialogs);
-        case TExportFileFormat::effXls:
-        case TExportFileFormat::effXlsx:
-            return SaveExcelFile(Dialogs, format);
-        case TExportFileFormat::effOpenInExcel:
-            return SaveToExcel(*Launcher);
+    try {
+        switch (format) {
+            case TExportFileFormat::effText:
+                return SaveTextFile(Dialogs);
+            case TExportFileFormat::effXls:
+            case TExportFileFormat::effXlsx:
+                return SaveExcelFile(Dialogs, format);
+            case TExportFileFormat::effOpenInExcel:
+                return SaveToExcel(*Launcher);
+        }
+    } catch (const EOperationCancelled&) {
+        // The writers leave no partial file behind; a cancel exports nothing.
     }
     return {};
 }
+
+namespace {
+
+std::unique_ptr<IProgress> BeginExport(const std::string& FileName)
+{
+    return ProgressService().Begin("Exporting " + std::filesystem::u8path(FileName).filename().string());
+}
+
+}  // namespace
 
 void TExportDataDialog::Close()
 {
@@ -129,7 +143,8 @@ std::string TExportDataDialog::SaveTextFile(IPromptService& Dialogs)
         WriteSpreadsheet(fileName, *spreadsheet);
         return fileName;
     }
-    kelvix::SaveTextFile(fileName, *FGridData, FRange, FTextDelimiter, chbInclColNames.Checked);
+    const auto progress = BeginExport(fileName);
+    kelvix::SaveTextFile(fileName, *FGridData, FRange, FTextDelimiter, chbInclColNames.Checked, progress.get());
     return fileName;
 }
 
@@ -160,16 +175,18 @@ std::string TExportDataDialog::SaveExcelFile(IPromptService& Dialogs, TExportFil
 
 void TExportDataDialog::WriteSpreadsheet(const std::string& FileName, TExportFileFormat Format) const
 {
+    const auto progress = BeginExport(FileName);
     if (Format == TExportFileFormat::effXlsx) {
-        kelvix::SaveXlsxFile(FileName, *FGridData, FRange, chbInclColNames.Checked);
+        kelvix::SaveXlsxFile(FileName, *FGridData, FRange, chbInclColNames.Checked, progress.get());
     } else {
-        SaveXlsFile(FileName, *FGridData, FRange, chbInclColNames.Checked);
+        SaveXlsFile(FileName, *FGridData, FRange, chbInclColNames.Checked, progress.get());
     }
 }
 
 std::string TExportDataDialog::SaveToExcel(ISpreadsheetLauncher& Launcher)
 {
-    const std::string fileName = WriteTemporaryXlsx(*FGridData, FRange, chbInclColNames.Checked);
+    const auto progress = ProgressService().Begin("Exporting " + FGridData->GetName());
+    const std::string fileName = WriteTemporaryXlsx(*FGridData, FRange, chbInclColNames.Checked, progress.get());
     Launcher.Open(fileName);
     return fileName;
 }
