@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHelpContentModel>
+#include <QHelpEngine>
+#include <QHelpIndexModel>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -32,29 +36,41 @@ TFormMain* MainForm()
     return nullptr;
 }
 
+std::string HelpCollection()
+{
+    return ProgramFolder() + kHelpCollectionFile;
+}
+
 // The help the running program would show: the same collection the help
 // handler was given, opened in the real viewer.
-bool HelpCollectionOpens(const std::string& Collection)
+void OpenHelp()
 {
-    if (!QFileInfo::exists(QString::fromStdString(Collection))) return false;
-    ShowHelpIndex();
+    if (QFileInfo::exists(QString::fromStdString(HelpCollection()))) ShowHelpIndex();
+}
+
+// The help engine reads contents and index in threads of its own; a viewer
+// closed before they are done takes the engine down under them.
+bool HelpStillLoading()
+{
     const THelpViewer* viewer = HelpViewerWindow();
-    return viewer != nullptr && viewer->IsValid();
+    if (viewer == nullptr || viewer->Engine() == nullptr) return false;
+    return viewer->Engine()->contentModel()->isCreatingContents() || viewer->Engine()->indexModel()->isCreatingIndex();
 }
 
 void Finish(TFormMain& Main, int Documents, int Expected, const std::vector<std::string>& Messages)
 {
-    const std::string collection = ProgramFolder() + kHelpCollectionFile;
-    const bool help = HelpCollectionOpens(collection);
+    const THelpViewer* viewer = HelpViewerWindow();
+    const bool help = viewer != nullptr && viewer->IsValid();
     std::cout << ProgramTitle() << '\n'
               << "Program folder: " << ProgramFolder() << '\n'
               << "Documents open: " << Documents << '\n'
-              << "Help collection: " << collection << (help ? " (found)" : " (missing)") << '\n';
+              << "Help collection: " << HelpCollection() << (help ? " (found)" : " (missing)") << '\n'
+              << "Window icon sizes: " << QApplication::windowIcon().availableSizes().size() << '\n';
     for (const std::string& m : Messages) std::cout << "Message: " << m << '\n';
     std::cout.flush();
     ExitCode() = help && Messages.empty() && Documents >= Expected ? 0 : 1;
     // The help window would keep the program running after the main window.
-    if (THelpViewer* viewer = HelpViewerWindow()) viewer->close();
+    if (THelpViewer* open = HelpViewerWindow()) open->close();
     Main.close();
 }
 
@@ -82,14 +98,18 @@ bool TakeStartupReportOption(std::vector<std::string>& Parameters, int& Document
 
 void ArmStartupReport(int Documents)
 {
+    struct TState {
+        std::vector<std::string> Messages;
+        int Ticks = 0;
+        bool HelpOpened = false;
+    };
     auto* poll = new QTimer(qApp);
-    auto* messages = new std::vector<std::string>;
-    auto* waited = new int(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, messages, waited, Documents] {
+    auto* state = new TState;
+    QObject::connect(poll, &QTimer::timeout, [poll, state, Documents] {
         // A message box would wait for a user who is not there: noted and closed.
         if (QWidget* modal = QApplication::activeModalWidget()) {
             const auto* box = qobject_cast<QMessageBox*>(modal);
-            messages->push_back((box != nullptr ? box->text() : modal->windowTitle()).toStdString());
+            state->Messages.push_back((box != nullptr ? box->text() : modal->windowTitle()).toStdString());
             modal->close();
             return;
         }
@@ -97,12 +117,18 @@ void ArmStartupReport(int Documents)
         if (main == nullptr || main->Connections() == nullptr) return;
         const int documents = main->Connections()->DataCount();
         // Files open from the idle handler; a file that fails shows a message instead.
-        const bool settled = documents + static_cast<int>(messages->size()) >= Documents;
-        if (!settled && ++*waited < 300) return;
+        const bool settled = documents + static_cast<int>(state->Messages.size()) >= Documents;
+        const bool waitedLongEnough = ++state->Ticks >= 300;
+        if (!settled && !waitedLongEnough) return;
+        if (!state->HelpOpened) {
+            state->HelpOpened = true;
+            OpenHelp();
+            return;
+        }
+        if (HelpStillLoading() && !waitedLongEnough) return;
         poll->stop();
-        Finish(*main, documents, Documents, *messages);
-        delete messages;
-        delete waited;
+        Finish(*main, documents, Documents, state->Messages);
+        delete state;
         poll->deleteLater();
     });
     poll->start(100);
