@@ -121,4 +121,5 @@ LIST
     done
     echo "xdg-mime query default: com.kardal.Kelvix.desktop"
   fi
+fi
 echo "Installed into $prefix and started"
