@@ -66,6 +66,8 @@ int main(int argc, char** argv)
     }
     kelvix::ui::TKelvixApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon());
+    // Lets the desktop match the windows to the installed desktop entry (Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kardal.Kelvix"));
     std::vector<std::string> parameters;
     for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
     int documents = 0;
