@@ -12,6 +12,8 @@ PACKAGES=(
   libmuparser-dev
   libgl-dev
   fonts-dejavu-core xvfb xauth
+  librsvg2-bin help2man dpkg-dev
+  desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/settings/AppFolders.h"
 #include "app/ui/mainwin/Program.h"
@@ -105,7 +106,8 @@ TEST_F(HelpPagesTest, EveryMenuCommandAPageNamesExists)
     EXPECT_GT(named, 0);
 }
 
-TEST_F(HelpPagesTest, GuidesWithoutAnyInstalledSayWhereHelpIs)
+// The only test that puts a guide into the program folder.
+TEST_F(HelpPagesTest, GuidesAreChosenFromTheProgramFolderOrSaidToBeMissing)
 {
     ASSERT_FALSE(FolderHasGuides(ProgramFolder()));
     Action("mnuHelpGuides")->trigger();
@@ -113,8 +115,16 @@ TEST_F(HelpPagesTest, GuidesWithoutAnyInstalledSayWhereHelpIs)
     ASSERT_EQ(Prompts.Messages.size(), 1u);
     EXPECT_EQ(Prompts.Messages[0].Text, kNoGuidesMessage);
 
-    const std::string folder = TempFile("Guide.pdf", "%PDF-1.4");
-    EXPECT_TRUE(FolderHasGuides(std::filesystem::path(folder).parent_path().string()));
+    const std::filesystem::path guide = std::filesystem::path(ProgramFolder()) / "Kelvix test guide.pdf";
+    std::ofstream(guide, std::ios::binary) << "%PDF-1.4";
+    ASSERT_TRUE(FolderHasGuides(ProgramFolder()));
+    Prompts.QueueDialogCancel();
+    Action("mnuHelpGuides")->trigger();
+    std::filesystem::remove(guide);
+    ASSERT_EQ(Prompts.DialogRequests.size(), 1u);
+    EXPECT_EQ(Prompts.DialogRequests[0].Filter, "PDF documents|*.pdf");
+    EXPECT_EQ(Prompts.DialogRequests[0].InitialDir, ProgramFolder());
+    EXPECT_EQ(Prompts.Messages.size(), 1u);
 }
 
 }  // namespace

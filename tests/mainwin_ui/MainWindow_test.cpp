@@ -595,15 +595,6 @@ TEST_F(MainWindowTest, LaterLayersMenusListTheirRecentFilesDisabled)
     EXPECT_EQ(texts(Form->findChild<QMenu*>("mnuPlotTemplate")).size(), 3u);
 }
 
-TEST_F(MainWindowTest, GuidesAreChosenFromTheProgramFolder)
-{
-    Prompts.QueueDialogCancel();
-    Action("mnuHelpGuides")->trigger();
-    ASSERT_EQ(Prompts.DialogRequests.size(), 1u);
-    EXPECT_EQ(Prompts.DialogRequests[0].Filter, "PDF documents|*.pdf");
-    EXPECT_EQ(Prompts.DialogRequests[0].InitialDir, ProgramFolder());
-}
-
 TEST_F(MainWindowTest, ClipboardViewerAndWindowMenuItem)
 {
     MemoryClipboard.SetText("");

@@ -21,7 +21,13 @@ std::string WithSlash(std::string folder)
 
 std::string ProgramFolder()
 {
-    const fs::path exeFolder(ProgramDirectory());
+    return ProgramFolderOf(ProgramDirectory());
+}
+
+std::string ProgramFolderOf(const std::string& ExeFolder)
+{
+    fs::path exeFolder(ExeFolder);
+    if (!exeFolder.empty() && !exeFolder.has_filename()) exeFolder = exeFolder.parent_path();
     std::error_code ec;
     if (exeFolder.filename() == "bin") {
         const fs::path shared = exeFolder.parent_path() / "share" / "kelvix";

@@ -16,6 +16,8 @@ inline constexpr std::array<const char*, 3> kPlotTemplateFiles{"KelvixLineTempla
 // installed in "<prefix>/bin", else the executable's own folder (a build
 // tree or an unpacked copy).
 std::string ProgramFolder();
+// The same for an executable in ExeFolder.
+std::string ProgramFolderOf(const std::string& ExeFolder);
 // "$XDG_DATA_HOME/Kardal/Kelvix/", by default "~/.local/share/Kardal/Kelvix/".
 // Plot templates, plot defaults, model settings and crash reports live here.
 std::string UserDataFolder();
