@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -13,7 +14,9 @@
 #include <fstream>
 
 #include "app/settings/AppFolders.h"
+#include "app/ui/mainwin/HelpViewer.h"
 #include "app/ui/mainwin/Program.h"
+#include "core/ui/platform/Help.h"
 #include "calc/ui/datawin/FormData.h"
 #include "core/docset/DataConnection.h"
 #include "mainwin_ui/MainWindowFixture.h"
@@ -125,6 +128,24 @@ TEST_F(HelpPagesTest, GuidesAreChosenFromTheProgramFolderOrSaidToBeMissing)
     EXPECT_EQ(Prompts.DialogRequests[0].Filter, "PDF documents|*.pdf");
     EXPECT_EQ(Prompts.DialogRequests[0].InitialDir, ProgramFolder());
     EXPECT_EQ(Prompts.Messages.size(), 1u);
+}
+
+TEST_F(HelpPagesTest, HelpClosedWhileItLoadsNeitherCrashesNorKeepsTheProgramRunning)
+{
+    const QString collection = QCoreApplication::applicationDirPath() + "/../src/app/ui/" + kHelpCollectionFile;
+    if (!QFileInfo::exists(collection)) GTEST_SKIP() << "the help collection is not built";
+    InstallHelpHandler(collection.toStdString());
+    for (int i = 0; i < 3; ++i) {
+        ShowHelp(HelpContext::Contents);
+        THelpViewer* viewer = HelpViewerWindow();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_FALSE(viewer->testAttribute(Qt::WA_QuitOnClose));
+        viewer->close();  // at once, while the engine still reads
+        QApplication::processEvents();
+        EXPECT_EQ(HelpViewerWindow(), viewer);  // hidden, kept for the next request
+    }
+    RemoveHelpHandler();
+    EXPECT_EQ(HelpViewerWindow(), nullptr);
 }
 
 }  // namespace

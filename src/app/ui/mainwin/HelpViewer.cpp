@@ -2,7 +2,11 @@
 
 #include <QFileInfo>
 #include <QHelpContentWidget>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHelpContentModel>
 #include <QHelpEngine>
+#include <QHelpIndexModel>
 #include <QHelpIndexWidget>
 #include <QHelpLink>
 #include <QLineEdit>
@@ -42,7 +46,10 @@ THelpViewer* EnsureViewer()
         return nullptr;
     }
     auto* viewer = new THelpViewer(QString::fromStdString(state.Collection));
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing only hides the viewer: the engine builds its contents and index
+    // on threads of its own, and freeing it under them crashes. An open
+    // viewer does not keep the program running after the main window closed.
+    viewer->setAttribute(Qt::WA_QuitOnClose, false);
     if (!viewer->IsValid()) {
         delete viewer;
         Prompts().ShowError(kHelpMissingMessage + state.Collection);
@@ -124,6 +131,15 @@ THelpViewer::THelpViewer(const QString& CollectionFile, QWidget* parent) : QMain
 
 THelpViewer::~THelpViewer() = default;
 
+void THelpViewer::WaitUntilLoaded()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while ((FEngine->contentModel()->isCreatingContents() || FEngine->indexModel()->isCreatingIndex()) && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 void THelpViewer::ShowPage(const std::string& Page)
 {
     FBrowser->setSource(HelpUrl(Page));
@@ -152,7 +168,10 @@ void InstallHelpHandler(const std::string& CollectionFile)
 void RemoveHelpHandler()
 {
     SetHelpHandler(nullptr);
-    delete State().Viewer.data();
+    if (THelpViewer* viewer = State().Viewer) {
+        viewer->WaitUntilLoaded();
+        delete viewer;
+    }
 }
 
 void ShowHelpIndex()

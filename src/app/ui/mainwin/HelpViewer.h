@@ -42,6 +42,9 @@ public:
     bool IsValid() const { return FValid; }
     void ShowPage(const std::string& Page);
     void ShowIndex();
+    // Until the engine's contents and index are built (at most 10 s); only
+    // then may the viewer be freed.
+    void WaitUntilLoaded();
     THelpBrowser* Browser() const { return FBrowser; }
     QHelpEngine* Engine() const { return FEngine; }
 
