@@ -539,7 +539,12 @@ bool TGridData::SaveAs(IPromptService* SaveDialog)
     options.FilterIndex = 1;
     options.DefaultExt = "ktd";
     options.OverwritePrompt = true;
-    options.FileName = ExtractNameOnly(FFileName) + ".ktd";
+    // A document named apart from its file (each sensor of a split file,
+    // each run of a multi-sensor file) proposes its own name, so that the
+    // parts of one file are not saved over each other.
+    const std::string fileName = ExtractNameOnly(FFileName);
+    const std::string proposed = fileName.empty() || TrimText(FName).empty() ? fileName : FName;
+    options.FileName = proposed + ".ktd";
     TFileDialogResult result;
     if (!SaveDialog->SaveFileDialog(options, result) || result.FileNames.empty()) return false;
 
