@@ -167,6 +167,22 @@ TEST_F(CliTest, InfoOnADamagedRecordingSaysWhatCouldBeRead)
     }
 }
 
+// With several files given, "File format does not match ..." did not say
+// which file it was about.
+TEST_F(CliTest, AnUnreadableFileIsNamedInTheError)
+{
+    ASSERT_EQ(Run("synth " + Path("good.ksd") + " --rows 20").Status, 0);
+    {
+        std::ofstream bad(Path("bad.ktd"), std::ios::binary);
+        bad << "Created by Kelvix\r\nxx";
+    }
+    const TRun r = Run("info " + Path("good.ksd") + " " + Path("bad.ktd"));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("File format does not match file extension or the file has been corrupted\nFile: " + Path("bad.ktd")),
+              std::string::npos)
+        << r.Err;
+}
+
 TEST_F(CliTest, ConvertExportsTextAndSpreadsheetFiles)
 {
     ASSERT_EQ(Run("synth " + Path("m.ksd") + " --sensors 1 --overtones 3 --rows 30").Status, 0);
