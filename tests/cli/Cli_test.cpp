@@ -131,6 +131,58 @@ TEST_F(CliTest, UnreadableInputFailsCleanlyAndWritesNothing)
     }
 }
 
+// A cut-off recording failed with the reader's bare error: it neither said
+// that the file is damaged nor what of it could be read.
+TEST_F(CliTest, InfoOnADamagedRecordingSaysWhatCouldBeRead)
+{
+    ASSERT_EQ(Run("synth " + Path("m.ksd") + " --sensors 2 --overtones 1,3 --rows 2000").Status, 0);
+    std::string bytes;
+    {
+        std::ifstream in(Path("m.ksd"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    struct TCase {
+        const char* File;
+        double Kept;  // the part of the file left
+        std::string Said;
+    };
+    const TCase cases[] = {
+        {"late.ksd", 0.75,
+         "The file is damaged: only sensor 1 with 2000 rows could be read; sensor 2, the temperatures, the notes, the instrument "
+         "information and the liquid-handler events could not."},
+        {"early.ksd", 0.1, "The file is damaged; none of its data could be read."},
+    };
+    for (const TCase& c : cases) {
+        {
+            std::ofstream cut(Path(c.File), std::ios::binary);
+            cut.write(bytes.data(), static_cast<std::streamsize>(static_cast<double>(bytes.size()) * c.Kept));
+        }
+        for (const char* command : {"info ", "info --no-split "}) {
+            const TRun r = Run(command + Path(c.File));
+            EXPECT_EQ(r.Status, 1) << command << c.File;
+            EXPECT_TRUE(r.Out.empty()) << r.Out;
+            EXPECT_NE(r.Err.find("Could not open file \"" + Path(c.File) + "\"."), std::string::npos) << r.Err;
+            EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+        }
+    }
+}
+
+// With several files given, "File format does not match ..." did not say
+// which file it was about.
+TEST_F(CliTest, AnUnreadableFileIsNamedInTheError)
+{
+    ASSERT_EQ(Run("synth " + Path("good.ksd") + " --rows 20").Status, 0);
+    {
+        std::ofstream bad(Path("bad.ktd"), std::ios::binary);
+        bad << "Created by Kelvix\r\nxx";
+    }
+    const TRun r = Run("info " + Path("good.ksd") + " " + Path("bad.ktd"));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("File format does not match file extension or the file has been corrupted\nFile: " + Path("bad.ktd")),
+              std::string::npos)
+        << r.Err;
+}
+
 TEST_F(CliTest, ConvertExportsTextAndSpreadsheetFiles)
 {
     ASSERT_EQ(Run("synth " + Path("m.ksd") + " --sensors 1 --overtones 3 --rows 30").Status, 0);

@@ -117,6 +117,30 @@ TEST_F(DataConnectionsTest, ThreeSensorClassicFileSplitsAsThePreferencesAndTheAn
     }
 }
 
+// Every part of a split file proposed the acquisition file's own name, so
+// saving the second part overwrote the first after one confirmation.
+TEST_F(DataConnectionsTest, SplitDocumentsProposeTheirOwnNamesOnSave)
+{
+    DocumentPreferences().AskBeforeSplitKavel401File = false;
+    const std::string file = WriteKsd("m1.ksd", 2);
+    ASSERT_TRUE(Set->LoadFile(file, "", false));
+    ASSERT_EQ(Names(), (std::vector<std::string>{"m1 (S2)", "m1 (S1)"}));
+
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        Prompts.QueueSaveFile(Path(Bundle(i).GridData()->GetName() + ".ktd"));
+        ASSERT_TRUE(Bundle(i).Save(&Prompts));
+    }
+    std::vector<std::string> proposed;
+    for (const TFileDialogOptions& o : Prompts.DialogRequests) proposed.push_back(o.FileName);
+    EXPECT_EQ(proposed, (std::vector<std::string>{"m1 (S2).ktd", "m1 (S1).ktd"}));
+    EXPECT_TRUE(std::filesystem::exists(Path("m1 (S1).ktd")));
+    EXPECT_TRUE(std::filesystem::exists(Path("m1 (S2).ktd")));
+    // A new document, with neither file nor name, proposes none as before.
+    Prompts.QueueDialogCancel();
+    EXPECT_FALSE(Set->New().GridData()->SaveAs(&Prompts));
+    EXPECT_EQ(Prompts.DialogRequests.back().FileName, ".ktd");
+}
+
 TEST_F(DataConnectionsTest, TextAcquisitionFileIsNeverSplitAndGoesThroughTheFileManager)
 {
     const std::string file = Path("t.ksd");

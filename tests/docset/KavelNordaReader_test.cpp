@@ -293,11 +293,47 @@ TEST_F(KavelNordaTest, AReadErrorEndsTheLoadAndKeepsTheRunsBeforeIt)
     EXPECT_FALSE(Set->LoadFile(cut, "", false));
     EXPECT_EQ(Names(), std::vector<std::string>{"cut Run 1"});
     EXPECT_EQ(Host.Windows.size(), 1U);
-    EXPECT_TRUE(Prompts.Messages.empty());
+    EXPECT_EQ(Prompts.Messages.size(), 1U);
 
     std::ofstream(Path("junk.ksod"), std::ios::binary) << "Created by Kavel\r\n";
     EXPECT_FALSE(Set->LoadFile(Path("junk.ksod"), "", false));
     EXPECT_EQ(Set->DataCount(), 1);
+}
+
+// A damaged file opened the runs before the damage without a word: the
+// user could take them for the whole file.
+TEST_F(KavelNordaTest, ADamagedFileSaysSoAndHowManyRunsWereRead)
+{
+    const std::string whole = WriteKsod("whole.ksod", {{"Run 1"}, {"Run 2"}, {"Run 3"}}, 2);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct TCase {
+        std::size_t Percent;  // of the file kept; the runs are of equal size
+        std::vector<std::string> Names;
+        std::string Said;
+    };
+    const TCase cases[] = {
+        {20, {}, "The file is damaged; none of its runs could be read."},
+        {55, {"cut Run 1 (S2)", "cut Run 1 (S1)"}, "The file is damaged: only the first of its 3 runs could be read."},
+        {90,
+         {"cut Run 2 (S2)", "cut Run 2 (S1)", "cut Run 1 (S2)", "cut Run 1 (S1)"},
+         "The file is damaged: only the first 2 of its 3 runs could be read."},
+    };
+    DocumentPreferences().AskBeforeSplitKavel401File = false;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Percent);
+        const std::string cut = Path("cut.ksod");
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * c.Percent / 100));
+        Prompts.Messages.clear();
+        EXPECT_FALSE(Set->LoadFile(cut, "", false));
+        EXPECT_EQ(Names(), c.Names);
+        ASSERT_EQ(Prompts.Messages.size(), 1U);
+        EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
+        const std::string& text = Prompts.Messages[0].Text;
+        EXPECT_EQ(text.rfind("Could not open file \"" + cut + "\". ", 0), 0U) << text;
+        EXPECT_EQ(text.substr(text.find('\n') + 1), c.Said);
+        ASSERT_TRUE(Set->CloseAll(&Prompts, false, false));
+    }
 }
 
 TEST_F(KavelNordaTest, SensorCopyTakesTheSensorsCommonAndTemperatureTimeColumns)

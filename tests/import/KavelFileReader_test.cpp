@@ -616,7 +616,8 @@ TEST_F(KavelFileReaderTest, TruncatedFilesGiveFalseAndKeepWhatWasRead)
         EXPECT_FALSE(LoadOvoKavelStream(doc, s));
         EXPECT_EQ(doc.DataColumns().ColCount(), 0);
     }
-    // Inside the times of sensor 2's first harmonic: sensor 1 is complete.
+    // Inside the times of sensor 2's first harmonic: sensor 1 is complete
+    // and is all that stays.
     {
         const std::vector<std::uint8_t> sensorBlock{0xEE, 0x07, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00};  // 2030 v1, 2 harmonics
         auto second = std::search(bytes.begin(), bytes.end(), sensorBlock.begin(), sensorBlock.end());
@@ -626,7 +627,7 @@ TEST_F(KavelFileReaderTest, TruncatedFilesGiveFalseAndKeepWhatWasRead)
         TGridData doc;
         TMemoryStream s(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
         EXPECT_FALSE(LoadOvoKavelStream(doc, s));
-        ASSERT_EQ(doc.DataColumns().ColCount(), 8);
+        ASSERT_EQ(doc.DataColumns().ColCount(), 5);
         EXPECT_EQ(doc.DataColumns().GetColumnByIndex(5)->Name(), "D_1:3");
         const synth::TSynthHarmonic& h = rec.Sensors[0].Harmonics[1];
         EXPECT_EQ(doc.DataColumns().GetColumnByIndex(5)->GetValueAsDouble(10), h.Dissipations[9] - h.Dissipations[0]);
@@ -705,9 +706,9 @@ TEST_F(KavelFileReaderTest, DamagedCountsClaimingMoreThanTheFileHoldsOpenWhatWas
         {"rows of block 2020", FindBlock(sound, 2020, 1, 0) + 8, size / 2, 0, "Stream read error: row count " + std::to_string(size / 2 + 1)},
         {"rows of sensor 2", FindBlock(sound, 2030, 0, 1) + 8, size - 100, 5, "Stream read error: row count " + std::to_string(size - 99)},
         {"first section of sensor 1", FindBlock(sound, 2050, 0, 0) + 20, size / 3, 0, "Stream read error: row count " + std::to_string(size / 3)},
-        {"second section of sensor 2", FindBlock(sound, 2050, 0, 3) + 20, size / 4, 8,
+        {"second section of sensor 2", FindBlock(sound, 2050, 0, 3) + 20, size / 4, 5,
          "Stream read error: row count " + std::to_string(size / 4)},
-        {"temperature channels", FindBlock(sound, 2014, 1, 0) + 4, 5000, 13, "Expected \"11\""},
+        {"temperature channels", FindBlock(sound, 2014, 1, 0) + 4, 5000, 10, "Expected \"11\""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -721,11 +722,24 @@ TEST_F(KavelFileReaderTest, DamagedCountsClaimingMoreThanTheFileHoldsOpenWhatWas
         RegisterAcquisitionReaders();
         testing::TFakePrompts prompts;
         TGridData doc;
-        doc.LoadDataFile(file, "", false);
-        ASSERT_EQ(prompts.Messages.size(), 1U);
-        EXPECT_EQ(prompts.Messages[0].Kind, TMessageKind::Error);
+        std::string text;
+        if (c.Columns == 0) {
+            // Nothing read: the document does not open.
+            try {
+                doc.LoadDataFile(file, "", false);
+                ADD_FAILURE() << "opened";
+            } catch (const Exception& e) {
+                text = e.what();
+            }
+            EXPECT_TRUE(prompts.Messages.empty());
+        } else {
+            doc.LoadDataFile(file, "", false);
+            ASSERT_EQ(prompts.Messages.size(), 1U);
+            EXPECT_EQ(prompts.Messages[0].Kind, TMessageKind::Error);
+            text = prompts.Messages[0].Text;
+        }
         const std::string prefix = "Could not open file \"" + file + "\". " + c.Message;
-        EXPECT_EQ(prompts.Messages[0].Text.substr(0, prefix.size()), prefix) << prompts.Messages[0].Text;
+        EXPECT_EQ(text.substr(0, prefix.size()), prefix) << text;
         // What was read before the damage stays, sized by the sound counts.
         EXPECT_LE(doc.DataColumns().RowCount(), kRows);
         EXPECT_EQ(doc.DataColumns().ColCount(), c.Columns);
@@ -734,6 +748,76 @@ TEST_F(KavelFileReaderTest, DamagedCountsClaimingMoreThanTheFileHoldsOpenWhatWas
             EXPECT_EQ(doc.DataColumns().GetColumnByIndex(2)->Name(), "F_1:1");
             EXPECT_EQ(doc.DataColumns().GetColumnByIndex(2)->GetValueAsDouble(kRows), (rec.Sensors[0].Harmonics[0].Frequencies[kRows - 1] -
                                                                                         rec.Sensors[0].Harmonics[0].Frequencies[0]));
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A file cut off inside a sensor opened with that sensor's time column
+// unnamed ("No name n") and still in days, its later overtones empty, and
+// the message did not say what was missing; a file with nothing readable
+// opened as an empty document.
+TEST_F(KavelFileReaderTest, DamagedFileKeepsOnlyWholePartsAndSaysWhatWasRead)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kelvix-cut-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "cut.ksd").string();
+    constexpr std::int32_t kRows = 300;
+    const synth::TSynthRecording rec = Recording(2, {1, 3}, kRows);
+    TMemoryStream full;
+    synth::WriteKsdBinary(rec, full, synth::TKsdWriteOptions{});
+    const std::vector<std::uint8_t>& sound = full.Bytes();
+    const std::string later = "the temperatures, the notes, the instrument information and the liquid-handler events";
+
+    struct TCase {
+        std::string What;
+        std::size_t Cut;                   // bytes kept
+        std::vector<std::string> Columns;  // what the document holds; none: it does not open
+        std::string Said;                  // the message's last line
+    };
+    const std::vector<TCase> cases{
+        {"inside sensor 1's second overtone", FindBlock(sound, 2050, 0, 1) + 400, {},
+         "The file is damaged; none of its data could be read."},
+        {"inside sensor 2's first overtone", FindBlock(sound, 2050, 0, 2) + 400, {"Time_1", "F_1:1", "D_1:1", "F_1:3", "D_1:3"},
+         "The file is damaged: only sensor 1 with 300 rows could be read; sensor 2, " + later + " could not."},
+        {"inside the temperatures", FindBlock(sound, 2014, 1, 0) + 40,
+         {"Time_1", "F_1:1", "D_1:1", "F_1:3", "D_1:3", "Time_2", "F_2:1", "D_2:1", "F_2:3", "D_2:3"},
+         "The file is damaged: only sensors 1 and 2 with 300 rows could be read; " + later + " could not."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        {
+            TFileStream out(file, TFileStream::TMode::Create);
+            out.Write(sound.data(), c.Cut);
+            out.Close();
+        }
+        RegisterAcquisitionReaders();
+        testing::TFakePrompts prompts;
+        TGridData doc;
+        std::string text;
+        try {
+            doc.LoadDataFile(file, "", false);
+            ASSERT_EQ(prompts.Messages.size(), 1U);
+            text = prompts.Messages[0].Text;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(c.Columns.empty()) << e.what();
+            EXPECT_TRUE(prompts.Messages.empty());
+            text = e.what();
+        }
+        EXPECT_EQ(text.rfind("Could not open file \"" + file + "\". Stream read error: ", 0), 0U) << text;
+        EXPECT_EQ(text.substr(text.find('\n') + 1), c.Said);
+        if (c.Columns.empty()) continue;
+
+        std::vector<std::string> names;
+        doc.DataColumns().GetColumnNames(names);
+        EXPECT_EQ(names, c.Columns);
+        EXPECT_EQ(doc.DataColumns().RowCount(), kRows);
+        // Times are in the preferred unit, and no column was left unread.
+        const TDataColumn& time = *doc.DataColumns().GetColumnByIndex(1);
+        EXPECT_EQ(time.Units(), "s");
+        EXPECT_NEAR(time.GetValueAsDouble(kRows), (rec.Sensors[0].Harmonics[0].Times[kRows - 1] - rec.StartTime) * 86400.0, 1e-3);
+        for (std::int32_t col = 1; col <= doc.DataColumns().ColCount(); ++col) {
+            EXPECT_FALSE(IsEmptyValue(doc.DataColumns().GetColumnByIndex(col)->GetValueAsDouble(kRows))) << names[col - 1];
         }
     }
     std::filesystem::remove_all(dir);

@@ -125,7 +125,15 @@ TOpenedDocuments OpenDocuments(const std::string& fileName, bool split)
     TOpenedDocuments opened;
     opened.FHost = std::make_unique<THeadlessWindowHost>();
     opened.FConnections = std::make_unique<TDataConnections>(*opened.FHost);
-    const bool loaded = opened.FConnections->LoadFile(fileName, "", false);
+    bool loaded = false;
+    try {
+        loaded = opened.FConnections->LoadFile(fileName, "", false);
+    } catch (const std::exception& e) {
+        // Several files may be given: say which one an error is about.
+        const std::string text = e.what();
+        if (text.find(fileName) != std::string::npos) throw;
+        throw Exception(text + "\nFile: " + fileName);
+    }
     if (!prompts.Errors.empty()) throw Exception(prompts.Errors.front());
     if (!loaded || !complete) throw Exception("\"" + fileName + "\" is damaged: only part of it could be read");
     // The set puts each document it opens in front of the ones before.

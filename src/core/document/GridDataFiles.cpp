@@ -219,11 +219,13 @@ void TGridData::ReadDataFile(const std::string& sFileName, const TKFileFormat& F
                 const auto& reader = DocumentHooks().LoadAcquisitionBinary;
                 if (!reader) throw Exception("No reader for binary acquisition files is installed; cannot open \"" + sFileName + "\"");
                 // A damaged file opens with what could be read, but never
-                // as if it were complete.
+                // as if it were complete; with nothing read it does not open.
                 std::string error;
                 if (!reader(*this, sFileName, Progress, error)) {
+                    const std::string message = kCouldNotOpenFile + sFileName + "\". " + error;
+                    if (FDataColumns->ColCount() == 0) throw Exception(message);
                     Update();
-                    Prompts().ShowError(kCouldNotOpenFile + sFileName + "\". " + error);
+                    Prompts().ShowError(message);
                 }
             } else {
                 throw Exception("Unimplemented Kavel FileType");
@@ -539,7 +541,12 @@ bool TGridData::SaveAs(IPromptService* SaveDialog)
     options.FilterIndex = 1;
     options.DefaultExt = "ktd";
     options.OverwritePrompt = true;
-    options.FileName = ExtractNameOnly(FFileName) + ".ktd";
+    // A document named apart from its file (each sensor of a split file,
+    // each run of a multi-sensor file) proposes its own name, so that the
+    // parts of one file are not saved over each other.
+    const std::string fileName = ExtractNameOnly(FFileName);
+    const std::string proposed = fileName.empty() || TrimText(FName).empty() ? fileName : FName;
+    options.FileName = proposed + ".ktd";
     TFileDialogResult result;
     if (!SaveDialog->SaveFileDialog(options, result) || result.FileNames.empty()) return false;
 

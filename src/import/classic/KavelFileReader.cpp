@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/base/Errors.h"
@@ -344,17 +345,141 @@ std::vector<std::uint8_t> ReadCountedRecord(TStream& s, std::size_t size)
     return bytes;
 }
 
-void ReadFileBody(TGridData& Data, TStream& s)
+// How far the read of a classic file got. A damaged file keeps only the
+// parts read completely: a sensor cut off part way has its time column
+// neither named nor converted and columns that stand for values never read.
+struct TClassicReadState {
+    enum TPart { Header, Sensors, Temperatures, Notes, InstrumentInfo, Events, Done };
+    TPart Part = Header;
+    std::uint16_t Version = 0;
+    std::int32_t SensorCount = -1;  // as the file gives it; -1 before it is read
+    std::int32_t SensorsRead = 0;
+    std::int32_t KeptColumns = 0;  // the columns of the parts read completely
+};
+
+void ReadXtalData(TGridData& Data, TStream& Stream, TDateTime AcqStartTime, TClassicReadState* State)
 {
+    const std::uint16_t version = ReadBlockHeader(KavelBlock::XtalData, 1, Stream);
+    const std::int32_t sensors = ReadItemCount(Stream, 4);
+    if (State != nullptr) State->SensorCount = sensors;
+    if (version >= 1) RaiseRowCount(Data.DataColumns(), static_cast<std::int64_t>(ReadInteger(Stream)) + 1, Stream, kNamedRowBytes);
+    Stream.Skip(static_cast<std::int64_t>(sensors) * 4);
+    TArrayReader reader;
+    for (std::int32_t sensor = 1; sensor <= sensors; ++sensor) {
+        ReadSensor(Data, Stream, sensor, AcqStartTime, reader);
+        if (State != nullptr) {
+            State->SensorsRead = sensor;
+            State->KeptColumns = Data.DataColumns().ColCount();
+        }
+    }
+}
+
+void ReadFileBody(TGridData& Data, TStream& s, TClassicReadState& State)
+{
+    const auto completed = [&Data, &State](TClassicReadState::TPart next) {
+        State.Part = next;
+        State.KeptColumns = Data.DataColumns().ColCount();
+    };
     const TKavel401FileHeader header = ReadKavelFileInfoFromStream(s);
-    ReadKavel4XtalData(Data, s, header.StartAcqTime);
+    State.Version = header.Version;
+    completed(TClassicReadState::Sensors);
+    ReadXtalData(Data, s, header.StartAcqTime, &State);
+    completed(TClassicReadState::Temperatures);
     if (header.Version >= 1) ReadKavel4TemperatureData(Data, s, header.StartAcqTime);
+    completed(TClassicReadState::Notes);
     if (header.Version >= 2) Data.Notes().ReadFromStream(s);
+    completed(TClassicReadState::InstrumentInfo);
     if (header.Version >= 3) ReadKavelInstrumentInfo(Data, s);
+    completed(TClassicReadState::Events);
     if (header.Version >= 4) {
         Data.LiqHndlr().FLiqHndlrSeriesIsNorda = false;
         Data.LiqHndlr().ReadLiqHndlrInfoFromStream(s, true, 0.0);
     }
+    completed(TClassicReadState::Done);
+}
+
+// Drops the columns of the part the damage cut off, and the rows only that
+// part had raised the document to.
+void KeepCompleteParts(TGridData& Data, const TClassicReadState& State)
+{
+    TDataColumns& columns = Data.DataColumns();
+    for (std::int32_t c = columns.ColCount(); c > State.KeptColumns; --c) columns.DeleteColumn(c);
+    std::int32_t lastRow = 0;
+    for (std::int32_t c = 1; c <= columns.ColCount(); ++c) {
+        TDataColumn& column = *columns.GetColumnByIndex(c);
+        const std::span<const double> values = std::as_const(column).ValuesAsDouble();
+        for (std::int32_t r = std::min<std::int32_t>(column.RowCount(), static_cast<std::int32_t>(values.size()) - 1); r > lastRow; --r) {
+            if (!IsEmptyValue(values[static_cast<std::size_t>(r)])) {
+                lastRow = r;
+                break;
+            }
+        }
+    }
+    if (lastRow < columns.RowCount()) columns.SetRowCount(lastRow);
+}
+
+std::string JoinParts(const std::vector<std::string>& Parts)
+{
+    std::string text;
+    for (std::size_t i = 0; i < Parts.size(); ++i) {
+        if (i > 0) text += i + 1 == Parts.size() ? " and " : ", ";
+        text += Parts[i];
+    }
+    return text;
+}
+
+std::string SensorRange(std::int32_t First, std::int32_t Last)
+{
+    if (First == Last) return "sensor " + std::to_string(First);
+    return "sensors " + std::to_string(First) + (Last == First + 1 ? " and " : " to ") + std::to_string(Last);
+}
+
+// What a damaged file gave and what it did not, for the user.
+std::string DescribeDamage(const TGridData& Data, const TClassicReadState& State)
+{
+    if (Data.DataColumns().ColCount() == 0) return "The file is damaged; none of its data could be read.";
+    static constexpr std::array<const char*, 4> kLaterParts{"the temperatures", "the notes", "the instrument information",
+                                                            "the liquid-handler events"};
+    std::vector<std::string> read;
+    std::vector<std::string> lost;
+    if (State.SensorsRead > 0) {
+        read.push_back(SensorRange(1, State.SensorsRead) + " with " + std::to_string(Data.DataColumns().RowCount()) + " rows");
+    }
+    if (State.Part == TClassicReadState::Sensors) {
+        if (State.SensorCount > State.SensorsRead)
+            lost.push_back(SensorRange(State.SensorsRead + 1, State.SensorCount));
+        else
+            lost.push_back("the sensor data");
+    }
+    for (std::size_t i = 0; i < kLaterParts.size(); ++i) {
+        const auto part = static_cast<TClassicReadState::TPart>(TClassicReadState::Temperatures + static_cast<int>(i));
+        // A file of an older version has no such part.
+        if (static_cast<std::size_t>(State.Version) < i + 1) break;
+        (part < State.Part ? read : lost).push_back(kLaterParts[i]);
+    }
+    return "The file is damaged: only " + JoinParts(read) + " could be read; " + JoinParts(lost) + " could not.";
+}
+
+// Reads the body; on damage keeps the parts read completely and tells what
+// they are after the reader's error.
+template <class Open>
+bool ReadClassicFile(TGridData& Data, IProgress* Progress, std::string* ErrorText, const Open& OpenStream)
+{
+    TClassicReadState state;
+    try {
+        OpenStream([&](TStream& stream) {
+            TProgressStream s(stream, Progress);
+            ReadFileBody(Data, s, state);
+            s.Finish();
+        });
+    } catch (const EOperationCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        KeepCompleteParts(Data, state);
+        if (ErrorText != nullptr) *ErrorText = std::string(e.what()) + "\n" + DescribeDamage(Data, state);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -388,12 +513,7 @@ TKavel401FileHeader ReadKavelFileInfoFromStream(TStream& Stream)
 
 void ReadKavel4XtalData(TGridData& Data, TStream& Stream, TDateTime AcqStartTime)
 {
-    const std::uint16_t version = ReadBlockHeader(KavelBlock::XtalData, 1, Stream);
-    const std::int32_t sensors = ReadItemCount(Stream, 4);
-    if (version >= 1) RaiseRowCount(Data.DataColumns(), static_cast<std::int64_t>(ReadInteger(Stream)) + 1, Stream, kNamedRowBytes);
-    Stream.Skip(static_cast<std::int64_t>(sensors) * 4);
-    TArrayReader reader;
-    for (std::int32_t sensor = 1; sensor <= sensors; ++sensor) ReadSensor(Data, Stream, sensor, AcqStartTime, reader);
+    ReadXtalData(Data, Stream, AcqStartTime, nullptr);
 }
 
 void ReadKavel4TemperatureData(TGridData& Data, TStream& Stream, TDateTime AcqStartTime)
@@ -506,34 +626,18 @@ void SetTimeFormatForKavel401File(TDataColumn& ACol, TDateTime AcqStartTime)
 
 bool LoadOvoKavelStream(TGridData& Data, TStream& Stream, const std::string& FileName, IProgress* Progress, std::string* ErrorText)
 {
-    try {
-        TProgressStream s(Stream, Progress);
-        CheckFileHeader(s, FileName, kAcquisitionFileHeader, kAcquisitionFileID);
-        ReadFileBody(Data, s);
-        s.Finish();
-    } catch (const EOperationCancelled&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (ErrorText != nullptr) *ErrorText = e.what();
-        return false;
-    }
-    return true;
+    return ReadClassicFile(Data, Progress, ErrorText, [&](const auto& Read) {
+        CheckFileHeader(Stream, FileName, kAcquisitionFileHeader, kAcquisitionFileID);
+        Read(Stream);
+    });
 }
 
 bool LoadOvoKavelFile(TGridData& Data, const std::string& FileName, IProgress* Progress, std::string* ErrorText)
 {
-    try {
+    return ReadClassicFile(Data, Progress, ErrorText, [&](const auto& Read) {
         const std::unique_ptr<TFileStream> stream = OpenAcquisitionTaggedFile(FileName);
-        TProgressStream s(*stream, Progress);
-        ReadFileBody(Data, s);
-        s.Finish();
-    } catch (const EOperationCancelled&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (ErrorText != nullptr) *ErrorText = e.what();
-        return false;
-    }
-    return true;
+        Read(*stream);
+    });
 }
 
 }  // namespace kelvix

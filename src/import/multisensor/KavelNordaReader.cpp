@@ -138,6 +138,9 @@ private:
     // Reads one run; returns its bundle when it is shown unsplit.
     TDataConnection* ReadRun(TStream& s);
     TDataConnection* SplitOrShow(std::unique_ptr<TDataConnection> Run, const TSensorNotes& RunNotes);
+    // The runs read whole stay open; the user is told the file is damaged
+    // and how much of it that is.
+    bool Damaged(const std::exception& Error, const std::string& WhatWasRead) const;
 
     TDataConnections& FConnections;
     std::string FFileName;
@@ -175,8 +178,8 @@ bool TKavelNordaLoader::Load()
         }
     } catch (const EOperationCancelled&) {
         throw;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return Damaged(e, "; none of its data could be read.");
     }
 
     const TDocumentPreferences& preferences = DocumentPreferences();
@@ -187,8 +190,10 @@ bool TKavelNordaLoader::Load()
             last = ReadRun(*stream);
         } catch (const EOperationCancelled&) {
             throw;
-        } catch (const std::exception&) {
-            return false;
+        } catch (const std::exception& e) {
+            if (r == 0) return Damaged(e, "; none of its runs could be read.");
+            const std::string first = r == 1 ? "the first" : "the first " + std::to_string(r);
+            return Damaged(e, ": only " + first + " of its " + std::to_string(runs) + " runs could be read.");
         }
     }
     if (last != nullptr) {
@@ -196,8 +201,8 @@ bool TKavelNordaLoader::Load()
             ReadKavelInstrumentInfo(*last->GridData(), *stream);
         } catch (const EOperationCancelled&) {
             throw;
-        } catch (const std::exception&) {
-            return false;
+        } catch (const std::exception& e) {
+            return Damaged(e, ": its runs could be read, but not the instrument information.");
         }
     }
     stream->Finish();
@@ -207,6 +212,12 @@ bool TKavelNordaLoader::Load()
             "preference for prime data (File menu -> Preferences).");
     }
     return true;
+}
+
+bool TKavelNordaLoader::Damaged(const std::exception& Error, const std::string& WhatWasRead) const
+{
+    Prompts().ShowError("Could not open file \"" + FFileName + "\". " + Error.what() + "\nThe file is damaged" + WhatWasRead);
+    return false;
 }
 
 TDataConnection* TKavelNordaLoader::ReadRun(TStream& s)
