@@ -91,7 +91,7 @@ TEST_F(HelpPagesTest, EveryMenuCommandAPageNamesExists)
     QApplication::processEvents();
     ASSERT_NE(Connections().GetActive(), nullptr);
 
-    const QDir pages(QString::fromLocal8Bit(qgetenv("KELVIX_TEST_DATA")) + "/../../src/app/help/pages");
+    const QDir pages(QDir::cleanPath(QString::fromLocal8Bit(qgetenv("KELVIX_TEST_DATA")) + "/../../src/app/help/pages"));
     const QStringList files = pages.entryList({QStringLiteral("*.html")});
     ASSERT_GE(files.size(), 10) << pages.absolutePath().toStdString();
     const QRegularExpression menuSpan(QStringLiteral("<span class=\"menu\">([^<]*)</span>"));

@@ -362,6 +362,18 @@ TEST_F(MainWindowTest, WindowListShowsAndClosesThroughTheDocumentSet)
     EXPECT_EQ(Host().ZOrder().front(), back);
 }
 
+TEST_F(MainWindowTest, AFileThatFailsToOpenIsNamedInTheMessage)
+{
+    const std::string ktd = TempFile("broken.ktd", "not a data file");
+    Prompts.QueueOpenFiles({ktd});
+    Action("mnuFileOpen")->trigger();
+    ASSERT_EQ(Prompts.Messages.size(), 1u);
+    const std::string& text = Prompts.Messages[0].Text;
+    EXPECT_EQ(text.rfind("Error opening file: ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - ktd.size() - 7), "\nFile: " + ktd) << text;
+    EXPECT_EQ(Connections().DataCount(), 0);
+}
+
 TEST_F(MainWindowTest, FileOpenRefusesUnknownExtensions)
 {
     const std::string txt = TempFile("readme.txt");
@@ -373,7 +385,7 @@ TEST_F(MainWindowTest, FileOpenRefusesUnknownExtensions)
               "Kavel401 (*.ksd)|*.ksd|Kavel Pro (*.ksod)|*.ksod|Plots (*.ktp)|*.ktp");
     ASSERT_EQ(Prompts.Messages.size(), 1u);
     EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
-    EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Can not open this type of file.");
+    EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Can not open this type of file.\nFile: " + txt);
     EXPECT_EQ(Connections().DataCount(), 0);
 
     for (const char* name : {"a.KTD", "b.ksod", "c.Ksd", "d.kmd", "e.ktp"}) EXPECT_TRUE(IsOpenableExtension(name)) << name;
@@ -397,7 +409,7 @@ TEST_F(MainWindowTest, OpenFitDataRefusesOtherExtensions)
         ASSERT_EQ(Prompts.Messages.size(), 1u) << c.File;  // a refusal, or the load's own failure
         EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
         if (c.Refused)
-            EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Cannot open this type of file.") << c.File;
+            EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Cannot open this type of file.\nFile: " + TempFile(c.File)) << c.File;
         else
             EXPECT_EQ(Prompts.Messages[0].Text.rfind("Error opening file: ", 0), 0u) << Prompts.Messages[0].Text;
         EXPECT_EQ(Connections().DataCount(), 0) << c.File;
@@ -569,7 +581,7 @@ TEST_F(MainWindowTest, DroppedFilesAreOpenedByExtension)
     QCoreApplication::sendEvent(Form.get(), &drop);
     QCoreApplication::processEvents();
     ASSERT_EQ(Prompts.Messages.size(), 1u);
-    EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Can not open this type of file.");
+    EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Can not open this type of file.\nFile: " + txt);
     EXPECT_EQ(Connections().DataCount(), 1);
 }
 

@@ -123,6 +123,13 @@ QIcon IconForFile(const QString& fileName, const QStyle* style)
 
 }  // namespace
 
+std::string NamingTheFile(const std::string& Message, const std::string& FileName)
+{
+    // Readers of damaged files name it themselves.
+    if (Message.find(FileName) != std::string::npos || Message.find(std::filesystem::path(FileName).filename().string()) != std::string::npos) return Message;
+    return Message + "\nFile: " + FileName;
+}
+
 bool FolderHasGuides(const std::string& Folder)
 {
     return !QDir(Q(Folder)).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files).isEmpty();
@@ -487,7 +494,7 @@ bool TFormMain::OpenFile(const std::string& FileName)
         c->LoadFile(FileName, "", false);
         loaded = true;
     } catch (const std::exception& e) {
-        Prompts().ShowError(kErrorOpeningFile + std::string(e.what()));
+        Prompts().ShowError(NamingTheFile(kErrorOpeningFile + std::string(e.what()), FileName));
     }
     UpdateButtonsAndMenus();
     return loaded;
@@ -496,7 +503,7 @@ bool TFormMain::OpenFile(const std::string& FileName)
 bool TFormMain::OpenFileChecked(const std::string& FileName)
 {
     if (!IsOpenableExtension(FileName)) {
-        Prompts().ShowError(kUnknownExtension);
+        Prompts().ShowError(NamingTheFile(kUnknownExtension, FileName));
         return false;
     }
     return OpenFile(FileName);
@@ -520,7 +527,7 @@ void TFormMain::OpenFitDataFile()
     if (!Prompts().OpenFileDialog(options, result) || result.FileNames.empty()) return;
     const std::string& file = result.FileNames.front();
     if (!SameText(ExtractFileExt(file), ".kmd")) {
-        Prompts().ShowError(kUnknownFitDataExtension);
+        Prompts().ShowError(NamingTheFile(kUnknownFitDataExtension, file));
         return;
     }
     OpenFile(file);

@@ -40,6 +40,8 @@ inline constexpr const char* kTemplateFilter = "Kelvix plot template|*.kpt";
 inline constexpr const char* kFitDataFilter = "Fit data (*.kmd)|*.kmd";
 inline constexpr const char* kGuideFilter = "PDF documents|*.pdf";
 inline constexpr const char* kNoGuidesMessage = "No Kelvix guides are installed. Help, Contents (F1) describes every window.";
+// The message with the file's name on a line of its own, unless it names the file already.
+std::string NamingTheFile(const std::string& Message, const std::string& FileName);
 // Whether the folder holds a guide (a PDF document).
 bool FolderHasGuides(const std::string& Folder);
 inline constexpr const char* kUnknownExtension = "Unknown file extension. Can not open this type of file.";
