@@ -14,6 +14,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "calc/tools/OffsetAndScaleForm.h"
 #include "calc/ui/datawin/FormData.h"
 #include "core/base/Clipboard.h"
@@ -113,6 +117,77 @@ TEST_F(FormDataTest, TypingIntoACellIsAnUndoableOperation)
     QTest::keyClick(Form->CellEditor(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(Undo().UndoCount(), count);
+}
+
+TEST_F(FormDataTest, TextThatIsNotANumberKeepsTheCellsValueAndSaysWhy)
+{
+    std::vector<std::string> notes;
+    ui::DataWindowHooks().ShowStatusMessage = [&](const std::string& Text) { notes.push_back(Text); };
+    Form->show();
+    QTableView* grid = Form->DataGrid();
+    const QModelIndex index = Form->DataModel()->index(4, 1);  // column 2, row 5
+    struct TCase {
+        const char* Typed;  // empty: the editor's text erased
+        bool Accepted;
+        double Value;  // NaN: the cell is empty
+    };
+    const double empty = std::numeric_limits<double>::quiet_NaN();
+    const TCase cases[] = {
+        {"abc", false, 205},     {"12.5 Hz", false, 205}, {"1e999", false, 205}, {"--3", false, 205},
+        {"12.5", true, 12.5},    {"12,5", true, 12.5},    {" -3e2 ", true, -300}, {"", true, empty},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Data().DataColumns().SetValueAsDouble(2, 5, 205);
+        notes.clear();
+        Prompts.Beeps = 0;
+        const std::int32_t operations = Undo().UndoCount();
+        grid->setFocus();
+        grid->setCurrentIndex(index);
+        const QString typed = QString::fromUtf8(c.Typed);
+        if (typed.isEmpty()) {
+            QTest::keyClick(grid, Qt::Key_F2);
+            ASSERT_NE(Form->CellEditor(), nullptr);
+            QTest::keyClick(Form->CellEditor(), Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(grid, typed.left(1));
+            ASSERT_NE(Form->CellEditor(), nullptr);
+            QTest::keyClicks(Form->CellEditor(), typed.mid(1));
+        }
+        QTest::keyClick(Form->CellEditor(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(Form->CellEditor(), nullptr);
+        const double value = Data().DataColumns().GetValueAsDouble(2, 5);
+        if (std::isnan(c.Value)) {
+            EXPECT_TRUE(IsEmptyValue(value));
+        } else {
+            EXPECT_DOUBLE_EQ(value, c.Value);
+        }
+        if (c.Accepted) {
+            EXPECT_EQ(Prompts.Beeps, 0);
+            EXPECT_TRUE(notes.empty());
+            EXPECT_EQ(Undo().UndoCount(), operations + 1);
+        } else {
+            EXPECT_EQ(Prompts.Beeps, 1);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find(TrimText(c.Typed)), std::string::npos) << notes[0];
+            EXPECT_NE(notes[0].find("not a valid number"), std::string::npos) << notes[0];
+            EXPECT_EQ(Undo().UndoCount(), operations);
+            EXPECT_EQ(Cell(2, 5), "205");
+        }
+    }
+
+    // Without a status bar the reason comes as a warning.
+    ui::DataWindowHooks().ShowStatusMessage = nullptr;
+    Data().DataColumns().SetValueAsDouble(2, 5, 205);
+    Prompts.Messages.clear();
+    grid->setCurrentIndex(index);
+    QTest::keyClicks(grid, "x");
+    ASSERT_NE(Form->CellEditor(), nullptr);
+    QTest::keyClick(Form->CellEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Data().DataColumns().GetValueAsDouble(2, 5), 205);
+    EXPECT_EQ(LastMessage(), "\"x\" is not a valid number; the cell keeps its value.");
 }
 
 TEST_F(FormDataTest, AnOperationClosesTheOpenEditorThroughTheWindow)

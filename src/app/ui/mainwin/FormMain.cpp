@@ -168,6 +168,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     UpdateButtonsAndMenus();
 }
 
+void TFormMain::ShowStatusMessage(const std::string& Text) { statusBar()->showMessage(QString::fromStdString(Text), 10000); }
+
 TFormMain::~TFormMain()
 {
     ShellRequests().ShowFormulaWindow = nullptr;

@@ -865,8 +865,20 @@ bool TFormData::AcceptCellEdit(std::int32_t Col, std::int32_t Row, const std::st
 {
     if (FCreatingForm || FClosingForm) return false;
     if (Col < 1 || Row < 1 || Col > FGridData.ColCount() || Row > FGridData.GridRowCount()) return false;
+    const std::string text = TrimText(Text);
+    double value = 0.0;
+    if (!text.empty() && !TryLenientStrToFloat(text, value)) {
+        // Storing it would empty the cell and lose the value that was there.
+        Prompts().Beep();
+        const std::string reason = "\"" + text + "\" is not a valid number; the cell keeps its value.";
+        if (DataWindowHooks().ShowStatusMessage) {
+            DataWindowHooks().ShowStatusMessage(reason);
+        } else {
+            Prompts().ShowWarning(reason);
+        }
+        return false;
+    }
     try {
-        const std::string text = TrimText(Text);
         if (text != FGridData.GetDataGridAsFullString(Col, Row)) {
             // The cell-edit operation captures the cell as it is now.
             TGridViewState& view = FGridData.View();
