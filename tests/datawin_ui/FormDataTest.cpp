@@ -14,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -239,6 +240,74 @@ TEST_F(FormDataTest, MouseSelectsRowsColumnsAndCellsIntoTheDocumentsView)
     }
     EXPECT_EQ(Data().View().Col, 2);
     EXPECT_EQ(Data().View().Row, 3);
+}
+
+TEST_F(FormDataTest, SelectionFollowsItsDataRowsWhenRowsAreHiddenOrShown)
+{
+    Data().DataColumns().SetRowTag(2, TRowTag::rtMasked);
+    Data().DataColumns().SetRowTag(4, TRowTag::rtMasked);
+    Data().Update();
+    Form->resize(600, 500);
+    Form->show();
+    QApplication::processEvents();
+    QHeaderView* header = Form->DataGrid()->verticalHeader();
+    const auto selectRows = [&](int FromGridRow, int ToGridRow) {
+        const auto centre = [&](int GridRow) {
+            return QPoint(header->width() / 2, header->sectionViewportPosition(GridRow - 1) + header->sectionSize(GridRow - 1) / 2);
+        };
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre(FromGridRow));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(ToGridRow));
+    };
+    // The data rows behind the selection, from the document's and from the grid's selection.
+    const auto selectedDataRows = [&] {
+        std::vector<std::int32_t> rows;
+        const TGridRect s = Data().GridSelection();
+        for (std::int32_t g = s.Top; g <= s.Bottom; ++g) rows.push_back(Data().GridRowToDataRow(g));
+        return rows;
+    };
+    const auto gridSelectedDataRows = [&] {
+        std::vector<std::int32_t> rows;
+        for (const QModelIndex& i : Form->DataGrid()->selectionModel()->selectedIndexes()) rows.push_back(Data().GridRowToDataRow(i.row() + 1));
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        return rows;
+    };
+    using TRows = std::vector<std::int32_t>;
+
+    // Hiding rows: the chosen data rows stay selected, hidden ones drop out.
+    selectRows(3, 9);
+    ASSERT_EQ(selectedDataRows(), (TRows{3, 4, 5, 6, 7, 8, 9}));
+    Form->Action(TDataCommand::ViewMaskedRows)->trigger();
+    ASSERT_EQ(Form->DataModel()->rowCount(), 98);
+    EXPECT_EQ(selectedDataRows(), (TRows{3, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(gridSelectedDataRows(), (TRows{3, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(Data().GridRowToDataRow(Data().View().Row), 9);  // the current cell kept its data row
+    Form->Action(TDataCommand::MarkRows)->trigger();
+    for (std::int32_t r = 1; r <= 12; ++r) {
+        const bool chosen = r == 3 || (r >= 5 && r <= 9);
+        const TRowTag expected = chosen ? TRowTag::rtMarked : (r == 2 || r == 4 ? TRowTag::rtMasked : TRowTag::rtNone);
+        EXPECT_EQ(Data().DataColumns().GetRowTag(r), expected) << "data row " << r;
+    }
+
+    // Showing rows again that fall between the chosen ones: they were not
+    // chosen, so only the current cell stays selected.
+    Form->Action(TDataCommand::ViewAllRows)->trigger();
+    Form->Action(TDataCommand::ViewMarkedRows)->trigger();
+    selectRows(2, 4);
+    ASSERT_EQ(selectedDataRows(), (TRows{2, 4, 10}));
+    const TRows before = selectedDataRows();
+    Form->Action(TDataCommand::ViewMarkedRows)->trigger();
+    const TRows after = selectedDataRows();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(gridSelectedDataRows(), after);
+    for (std::int32_t r : after) EXPECT_NE(std::find(before.begin(), before.end(), r), before.end()) << "data row " << r;
+
+    // Nothing of the selection left: it is cleared, the current cell on a shown row.
+    Form->Action(TDataCommand::ViewAllRows)->trigger();
+    selectRows(2, 2);  // masked data row 2
+    Form->Action(TDataCommand::ViewMaskedRows)->trigger();
+    EXPECT_EQ(Data().View().Selection, TGridRect{});
+    EXPECT_NE(Data().GetGridRowTag(Data().GridSelection().Top), TRowTag::rtMasked);
 }
 
 TEST_F(FormDataTest, DraggingARowSelectionPastTheEdgeScrollsAndExtendsIt)
