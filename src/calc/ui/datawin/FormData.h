@@ -164,6 +164,13 @@ public:
     void SetDataGridActive(bool DataGrid) { FDataGridActive = DataGrid; }
     // The start rectangle from the main settings' rectangle and the screen.
     static kelvix::TWindowRect StartRect(kelvix::TWindowRect Stored, int ScreenHeight, int MinHeight);
+    // The rectangle the main settings hold until a data window was closed
+    // once: no size of the user's.
+    static constexpr kelvix::TWindowRect kFirstRunRect{1, 1, 650, 299};
+    static bool IsFirstRunRect(const kelvix::TWindowRect& Rect);
+    // The first data window's frame in a main-window area of that size
+    // (Decoration: the frame's height beyond the window).
+    QRect FirstOpenRect(const QSize& Area, int Decoration) const;
     // The window's size limits from its content.
     QSize MinimumContentSize() const;
     QSize MaximumContentSize() const;
