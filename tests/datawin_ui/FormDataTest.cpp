@@ -14,6 +14,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "calc/tools/OffsetAndScaleForm.h"
 #include "calc/ui/datawin/FormData.h"
 #include "core/base/Clipboard.h"
@@ -115,6 +120,77 @@ TEST_F(FormDataTest, TypingIntoACellIsAnUndoableOperation)
     EXPECT_EQ(Undo().UndoCount(), count);
 }
 
+TEST_F(FormDataTest, TextThatIsNotANumberKeepsTheCellsValueAndSaysWhy)
+{
+    std::vector<std::string> notes;
+    ui::DataWindowHooks().ShowStatusMessage = [&](const std::string& Text) { notes.push_back(Text); };
+    Form->show();
+    QTableView* grid = Form->DataGrid();
+    const QModelIndex index = Form->DataModel()->index(4, 1);  // column 2, row 5
+    struct TCase {
+        const char* Typed;  // empty: the editor's text erased
+        bool Accepted;
+        double Value;  // NaN: the cell is empty
+    };
+    const double empty = std::numeric_limits<double>::quiet_NaN();
+    const TCase cases[] = {
+        {"abc", false, 205},     {"12.5 Hz", false, 205}, {"1e999", false, 205}, {"--3", false, 205},
+        {"12.5", true, 12.5},    {"12,5", true, 12.5},    {" -3e2 ", true, -300}, {"", true, empty},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Data().DataColumns().SetValueAsDouble(2, 5, 205);
+        notes.clear();
+        Prompts.Beeps = 0;
+        const std::int32_t operations = Undo().UndoCount();
+        grid->setFocus();
+        grid->setCurrentIndex(index);
+        const QString typed = QString::fromUtf8(c.Typed);
+        if (typed.isEmpty()) {
+            QTest::keyClick(grid, Qt::Key_F2);
+            ASSERT_NE(Form->CellEditor(), nullptr);
+            QTest::keyClick(Form->CellEditor(), Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(grid, typed.left(1));
+            ASSERT_NE(Form->CellEditor(), nullptr);
+            QTest::keyClicks(Form->CellEditor(), typed.mid(1));
+        }
+        QTest::keyClick(Form->CellEditor(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(Form->CellEditor(), nullptr);
+        const double value = Data().DataColumns().GetValueAsDouble(2, 5);
+        if (std::isnan(c.Value)) {
+            EXPECT_TRUE(IsEmptyValue(value));
+        } else {
+            EXPECT_DOUBLE_EQ(value, c.Value);
+        }
+        if (c.Accepted) {
+            EXPECT_EQ(Prompts.Beeps, 0);
+            EXPECT_TRUE(notes.empty());
+            EXPECT_EQ(Undo().UndoCount(), operations + 1);
+        } else {
+            EXPECT_EQ(Prompts.Beeps, 1);
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find(TrimText(c.Typed)), std::string::npos) << notes[0];
+            EXPECT_NE(notes[0].find("not a valid number"), std::string::npos) << notes[0];
+            EXPECT_EQ(Undo().UndoCount(), operations);
+            EXPECT_EQ(Cell(2, 5), "205");
+        }
+    }
+
+    // Without a status bar the reason comes as a warning.
+    ui::DataWindowHooks().ShowStatusMessage = nullptr;
+    Data().DataColumns().SetValueAsDouble(2, 5, 205);
+    Prompts.Messages.clear();
+    grid->setCurrentIndex(index);
+    QTest::keyClicks(grid, "x");
+    ASSERT_NE(Form->CellEditor(), nullptr);
+    QTest::keyClick(Form->CellEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Data().DataColumns().GetValueAsDouble(2, 5), 205);
+    EXPECT_EQ(LastMessage(), "\"x\" is not a valid number; the cell keeps its value.");
+}
+
 TEST_F(FormDataTest, AnOperationClosesTheOpenEditorThroughTheWindow)
 {
     Form->show();
@@ -164,6 +240,74 @@ TEST_F(FormDataTest, MouseSelectsRowsColumnsAndCellsIntoTheDocumentsView)
     }
     EXPECT_EQ(Data().View().Col, 2);
     EXPECT_EQ(Data().View().Row, 3);
+}
+
+TEST_F(FormDataTest, SelectionFollowsItsDataRowsWhenRowsAreHiddenOrShown)
+{
+    Data().DataColumns().SetRowTag(2, TRowTag::rtMasked);
+    Data().DataColumns().SetRowTag(4, TRowTag::rtMasked);
+    Data().Update();
+    Form->resize(600, 500);
+    Form->show();
+    QApplication::processEvents();
+    QHeaderView* header = Form->DataGrid()->verticalHeader();
+    const auto selectRows = [&](int FromGridRow, int ToGridRow) {
+        const auto centre = [&](int GridRow) {
+            return QPoint(header->width() / 2, header->sectionViewportPosition(GridRow - 1) + header->sectionSize(GridRow - 1) / 2);
+        };
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre(FromGridRow));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(ToGridRow));
+    };
+    // The data rows behind the selection, from the document's and from the grid's selection.
+    const auto selectedDataRows = [&] {
+        std::vector<std::int32_t> rows;
+        const TGridRect s = Data().GridSelection();
+        for (std::int32_t g = s.Top; g <= s.Bottom; ++g) rows.push_back(Data().GridRowToDataRow(g));
+        return rows;
+    };
+    const auto gridSelectedDataRows = [&] {
+        std::vector<std::int32_t> rows;
+        for (const QModelIndex& i : Form->DataGrid()->selectionModel()->selectedIndexes()) rows.push_back(Data().GridRowToDataRow(i.row() + 1));
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        return rows;
+    };
+    using TRows = std::vector<std::int32_t>;
+
+    // Hiding rows: the chosen data rows stay selected, hidden ones drop out.
+    selectRows(3, 9);
+    ASSERT_EQ(selectedDataRows(), (TRows{3, 4, 5, 6, 7, 8, 9}));
+    Form->Action(TDataCommand::ViewMaskedRows)->trigger();
+    ASSERT_EQ(Form->DataModel()->rowCount(), 98);
+    EXPECT_EQ(selectedDataRows(), (TRows{3, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(gridSelectedDataRows(), (TRows{3, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(Data().GridRowToDataRow(Data().View().Row), 9);  // the current cell kept its data row
+    Form->Action(TDataCommand::MarkRows)->trigger();
+    for (std::int32_t r = 1; r <= 12; ++r) {
+        const bool chosen = r == 3 || (r >= 5 && r <= 9);
+        const TRowTag expected = chosen ? TRowTag::rtMarked : (r == 2 || r == 4 ? TRowTag::rtMasked : TRowTag::rtNone);
+        EXPECT_EQ(Data().DataColumns().GetRowTag(r), expected) << "data row " << r;
+    }
+
+    // Showing rows again that fall between the chosen ones: they were not
+    // chosen, so only the current cell stays selected.
+    Form->Action(TDataCommand::ViewAllRows)->trigger();
+    Form->Action(TDataCommand::ViewMarkedRows)->trigger();
+    selectRows(2, 4);
+    ASSERT_EQ(selectedDataRows(), (TRows{2, 4, 10}));
+    const TRows before = selectedDataRows();
+    Form->Action(TDataCommand::ViewMarkedRows)->trigger();
+    const TRows after = selectedDataRows();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(gridSelectedDataRows(), after);
+    for (std::int32_t r : after) EXPECT_NE(std::find(before.begin(), before.end(), r), before.end()) << "data row " << r;
+
+    // Nothing of the selection left: it is cleared, the current cell on a shown row.
+    Form->Action(TDataCommand::ViewAllRows)->trigger();
+    selectRows(2, 2);  // masked data row 2
+    Form->Action(TDataCommand::ViewMaskedRows)->trigger();
+    EXPECT_EQ(Data().View().Selection, TGridRect{});
+    EXPECT_NE(Data().GetGridRowTag(Data().GridSelection().Top), TRowTag::rtMasked);
 }
 
 TEST_F(FormDataTest, DraggingARowSelectionPastTheEdgeScrollsAndExtendsIt)

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -926,6 +927,96 @@ TEST_F(MainWindowWithDataTest, EveryShortcutRunsItsCommandWithADataWindowInside)
         QApplication::processEvents();
         EXPECT_NE(key.Probe(), before);
     }
+}
+
+
+
+TEST_F(MainWindowWithDataTest, AnOpenedDocumentTakesTheKeyboardAndShowsAUsefulPartOfItsRows)
+{
+    // A first start: no data window was sized before.
+    RegisterAcquisitionReaders();
+    const std::string ksd = WriteSynthKsd(Dir.filePath(QStringLiteral("first.ksd")).toStdString(), 1, 200);
+    ASSERT_TRUE(Form->OpenFile(ksd));
+    QApplication::processEvents();
+    TDataConnection* active = Connections().GetActive();
+    ASSERT_NE(active, nullptr);
+    TFormData* window = DataWindowOf(*active->GridData());
+    ASSERT_NE(window, nullptr);
+
+    // The keys go to the data grid: an arrow key moves its current cell.
+    EXPECT_EQ(QApplication::focusWidget(), window->DataGrid());
+    const int row = window->DataGrid()->currentIndex().row();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(window->DataGrid()->currentIndex().row(), row + 1);
+    EXPECT_FALSE(window->ColPropertiesGrid()->hasFocus());
+
+    // Enough rows to work with, inside the main window.
+    QTableView* grid = window->DataGrid();
+    const int rowsShown = grid->viewport()->height() / kDataGridRowHeight;
+    EXPECT_GE(rowsShown, 15);
+    QWidget* frame = window->parentWidget();
+    const QRect area = Form->Area().viewport()->rect();
+    EXPECT_LE(frame->geometry().bottom(), area.bottom());
+    EXPECT_LE(frame->geometry().right(), area.right());
+    EXPECT_GE(frame->width(), std::min(window->maximumWidth(), 400));
+}
+
+TEST_F(MainWindowWithDataTest, TextThatIsNotANumberIsExplainedInTheStatusBar)
+{
+    TFormData* window = NewDataWindow();
+    ASSERT_NE(window, nullptr);
+    window->Data().DataColumns().SetValueAsDouble(2, 3, 7.5);
+    TypeIntoCell(*window, 2, 3, QStringLiteral("7.5 Hz"));
+    QTest::keyClick(window->CellEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(window->Data().DataColumns().GetValueAsDouble(2, 3), 7.5);
+    EXPECT_EQ(Form->statusBar()->currentMessage(), QStringLiteral("\"7.5 Hz\" is not a valid number; the cell keeps its value."));
+    EXPECT_TRUE(Prompts.Messages.empty());
+}
+
+TEST_F(MainWindowWithDataTest, WindowMenuCascadesAndTilesTheChildWindows)
+{
+    for (int i = 0; i < 3; ++i) ASSERT_NE(NewDataWindow(), nullptr);
+    QList<QMdiSubWindow*> windows = Form->Area().subWindowList();
+    ASSERT_EQ(windows.size(), 3);
+    for (QMdiSubWindow* w : windows) w->setGeometry(10, 10, 200, 150);  // all on top of each other
+    QMenu* menu = Form->findChild<QMenu*>(QStringLiteral("mnuWindow"));
+    ASSERT_NE(menu, nullptr);
+    QAction* tile = Action("mnuWindowTile");
+    QAction* cascade = Action("mnuWindowCascade");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(cascade, nullptr);
+    EXPECT_EQ(tile->text(), "&Tile");
+    EXPECT_EQ(cascade->text(), "&Cascade");
+    EXPECT_TRUE(menu->actions().contains(tile));
+    EXPECT_TRUE(menu->actions().contains(cascade));
+
+    Form->UpdateWindowMenu();
+    ASSERT_TRUE(tile->isEnabled());
+    tile->trigger();
+    QApplication::processEvents();
+    const QRect area = Form->Area().viewport()->rect();
+    for (int i = 0; i < windows.size(); ++i) {
+        EXPECT_TRUE(area.contains(windows[i]->geometry())) << i;
+        for (int j = i + 1; j < windows.size(); ++j) EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << i << " " << j;
+    }
+
+    cascade->trigger();
+    QApplication::processEvents();
+    // Each window a step further down and right, every title bar in sight.
+    QList<QPoint> corners;
+    for (QMdiSubWindow* w : Form->Area().subWindowList(QMdiArea::StackingOrder)) corners.push_back(w->pos());
+    for (int i = 1; i < corners.size(); ++i) {
+        EXPECT_GT(corners[i].x(), corners[i - 1].x()) << i;
+        EXPECT_GT(corners[i].y(), corners[i - 1].y()) << i;
+    }
+
+    // Nothing to arrange: the commands are off.
+    Connections().CloseAll(&Prompts, false, false);
+    QApplication::processEvents();
+    Form->UpdateWindowMenu();
+    EXPECT_FALSE(tile->isEnabled());
+    EXPECT_FALSE(cascade->isEnabled());
 }
 
 }  // namespace

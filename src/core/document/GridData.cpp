@@ -157,8 +157,39 @@ void TGridData::RebuildRowMapping()
 void TGridData::SetRowVisibility(TRowTags Value)
 {
     if (Value == FRowVisibility) return;
+    // The selection and the current cell stay on the data rows they are on,
+    // not on the screen rows: a following command must act on what the user
+    // chose.
+    const TGridRect s = FView.Selection;
+    const bool selected = s.Right > 0 && s.Bottom > 0 && s.Right >= s.Left && s.Bottom >= s.Top;
+    std::vector<std::int32_t> rows;
+    for (std::int32_t g = std::max(s.Top, 1); selected && g <= std::min(s.Bottom, FGridRowCount); ++g) rows.push_back(GridRowToDataRow(g));
+    const std::int32_t current = FView.Row >= 1 && FView.Row <= FGridRowCount ? GridRowToDataRow(FView.Row) : 0;
     FRowVisibility = Value;
-    Update();
+    RebuildRowMapping();
+    const auto gridRowOf = [this](std::int32_t DataRow) {
+        const auto it = std::lower_bound(FGridRowIndices.begin() + 1, FGridRowIndices.end(), DataRow);
+        return static_cast<std::int32_t>(it - FGridRowIndices.begin());
+    };
+    const auto shown = [this, &gridRowOf](std::int32_t DataRow) {
+        const std::int32_t g = gridRowOf(DataRow);
+        return g <= FGridRowCount && FGridRowIndices[static_cast<std::size_t>(g)] == DataRow;
+    };
+    std::erase_if(rows, [&shown](std::int32_t r) { return !shown(r); });
+    FView.Selection = {};
+    // Rows shown again between the chosen ones were not chosen: then only
+    // the current cell stays selected.
+    if (!rows.empty() && gridRowOf(rows.back()) - gridRowOf(rows.front()) + 1 == static_cast<std::int32_t>(rows.size())) {
+        FView.Selection = {s.Left, gridRowOf(rows.front()), s.Right, gridRowOf(rows.back())};
+    }
+    if (current > 0 && shown(current)) {
+        FView.Row = gridRowOf(current);
+    } else if (!rows.empty()) {
+        FView.Row = gridRowOf(rows.front());
+    } else if (current > 0) {
+        FView.Row = std::max(std::min(gridRowOf(current), FGridRowCount), 1);
+    }
+    NotifyLayoutChanged();
 }
 
 void TGridData::ShowAllRows() { SetRowVisibility(TRowTags::All()); }

@@ -180,6 +180,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     UpdateButtonsAndMenus();
 }
 
+void TFormMain::ShowStatusMessage(const std::string& Text) { statusBar()->showMessage(QString::fromStdString(Text), 10000); }
+
 TFormMain::~TFormMain()
 {
     ShellRequests().ShowFormulaWindow = nullptr;
@@ -314,6 +316,8 @@ void TFormMain::CreateActions()
         ExecWindowList(
             *FHost, [this](TWindowId id) { return CloseChild(id, !ShiftHeld()); }, TWindowListMode::wlmAll, this);
     });
+    on(MakeAction("mnuWindowCascade", tr("&Cascade")), [this] { FArea->cascadeSubWindows(); });
+    on(MakeAction("mnuWindowTile", tr("&Tile")), [this] { FArea->tileSubWindows(); });
     on(MakeAction("mnuWindowToolbar", tr("Hide Toolbar")), [this] { FToolBar->setVisible(FToolBar->isHidden()); });
     on(MakeAction("mnuWindowShowClipboard", tr("Show &Clipboard")), [this] { ExecClipboardViewer(this); });
 
@@ -410,6 +414,9 @@ void TFormMain::CreateMenus()
     FWindowMenu = addMenu(tr("&Window"), "mnuWindow");
     for (QAction* item : FWindowItems) FWindowMenu->addAction(item);
     FWindowMenu->addAction(act("mnuWindowAll"));
+    FWindowMenu->addSeparator();
+    FWindowMenu->addAction(act("mnuWindowCascade"));
+    FWindowMenu->addAction(act("mnuWindowTile"));
     FWindowMenu->addSeparator();
     FWindowMenu->addAction(act("mnuWindowToolbar"));
     FWindowMenu->addAction(act("mnuWindowShowClipboard"));
@@ -1060,6 +1067,9 @@ void TFormMain::UpdateWindowMenu()
         item->setData(QVariant::fromValue(static_cast<qulonglong>(listed[i])));
     }
     findChild<QAction*>(QStringLiteral("mnuWindowAll"))->setVisible(listed.size() > 10);
+    const bool children = !FArea->subWindowList().isEmpty();
+    findChild<QAction*>(QStringLiteral("mnuWindowCascade"))->setEnabled(children);
+    findChild<QAction*>(QStringLiteral("mnuWindowTile"))->setEnabled(children);
     findChild<QAction*>(QStringLiteral("mnuWindowToolbar"))->setText(!FToolBar->isHidden() ? tr("Hide Toolbar") : tr("Show Toolbar"));
     const bool text = Clipboard().HasText() && !Clipboard().GetText().empty();
     QAction* viewer = findChild<QAction*>(QStringLiteral("mnuWindowShowClipboard"));

@@ -77,6 +77,8 @@ public:
     void SetTellTail(TTellTail* TellTail);
     // The start-up step after the window is up: the tool bar appears.
     void StartUp();
+    // A note in the status bar that goes after a few seconds.
+    void ShowStatusMessage(const std::string& Text);
 
     // ---- commands ---------------------------------------------------------
     // Loads through the document set; a failure shows "Error opening file: "

@@ -67,6 +67,7 @@ void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
     hooks.SetFormGridProperties = [&Settings](const TWindowRect& rect) { Settings.m_FormGridProperties = rect; };
     hooks.DefaultColumnWidth = [&Settings] { return static_cast<int>(Settings.m_nDefaultColumnWidth); };
     hooks.CommandStatesChanged = [] { RequestCommandStateUpdate(); };
+    hooks.ShowStatusMessage = [&MainForm](const std::string& text) { MainForm.ShowStatusMessage(text); };
     hooks.OpenFormulaEntry = [](TGridData&) { RequestFormulaWindow(); };
     hooks.ShowTranscriber = [&MainForm](TGridData& data) { ExecKsdTranscriberDialog(data, UserStore(), &MainForm); };
     hooks.ShowModelingCenter = [&connections](TGridData& data) {
@@ -84,6 +85,7 @@ void UnwireWindows()
     hooks.SetFormGridProperties = nullptr;
     hooks.DefaultColumnWidth = nullptr;
     hooks.CommandStatesChanged = nullptr;
+    hooks.ShowStatusMessage = nullptr;
     hooks.OpenFormulaEntry = nullptr;
     hooks.ShowTranscriber = nullptr;
     hooks.ShowModelingCenter = nullptr;

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QMenu>
@@ -199,6 +200,10 @@ TFormData::TFormData(TGridData& GridData, QWidget* parent) : QWidget(parent), FG
     layout->setMenuBar(FMenuBar);
     layout->addWidget(FasgColProperties);
     layout->addWidget(FasgData, 1);
+    // The data grid is where the keys belong: first in the tab order and the
+    // one that takes the focus when the window is given it.
+    QWidget::setTabOrder(FasgData, FasgColProperties);
+    setFocusProxy(FasgData);
 
     // InitForm: caption, layout, contents; the document starts unchanged.
     FGridData.SetView(this);
@@ -651,13 +656,44 @@ void TFormData::showEvent(QShowEvent* event)
     if (stored.FHasStoredFormProps && stored.frmWidth > 0 && stored.frmHeight > 0) {
         Frame()->setGeometry(stored.frmLeft, stored.frmTop, stored.frmWidth, stored.frmHeight);
     } else if (DataWindowHooks().GetFormGridProperties && Frame() != this) {
-        const QScreen* screen = QApplication::primaryScreen();
-        const int screenHeight = screen != nullptr ? screen->availableGeometry().height() : 768;
-        const kelvix::TWindowRect r = StartRect(DataWindowHooks().GetFormGridProperties(), screenHeight, MinimumContentSize().height());
-        Frame()->setGeometry(r.Left, r.Top, r.Width, r.Height);
+        const kelvix::TWindowRect storedRect = DataWindowHooks().GetFormGridProperties();
+        const QWidget* area = Frame()->parentWidget();
+        if (IsFirstRunRect(storedRect) && area != nullptr) {
+            // No data window was sized yet: the first-run rectangle shows only
+            // a handful of rows, so the first one gets a useful part of the
+            // main window instead.
+            const int decoration = Frame()->height() - height();
+            const QRect r = FirstOpenRect(area->size(), decoration);
+            Frame()->setGeometry(r);
+        } else {
+            const QScreen* screen = QApplication::primaryScreen();
+            const int screenHeight = screen != nullptr ? screen->availableGeometry().height() : 768;
+            const kelvix::TWindowRect r = StartRect(storedRect, screenHeight, MinimumContentSize().height());
+            Frame()->setGeometry(r.Left, r.Top, r.Width, r.Height);
+        }
     }
     RememberPlacement();
     PostFitMessage();
+    // Keys go to the data grid from the start, not to the properties above it.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub != nullptr && sub->mdiArea() != nullptr && sub->mdiArea()->activeSubWindow() == sub) FasgData->setFocus();
+}
+
+bool TFormData::IsFirstRunRect(const kelvix::TWindowRect& Rect)
+{
+    return Rect.Left == kFirstRunRect.Left && Rect.Top == kFirstRunRect.Top && Rect.Width == kFirstRunRect.Width &&
+           Rect.Height == kFirstRunRect.Height;
+}
+
+QRect TFormData::FirstOpenRect(const QSize& Area, int Decoration) const
+{
+    // About twenty rows, at least half the area's height, never beyond it.
+    const int left = kFirstRunRect.Left;
+    const int top = kFirstRunRect.Top;
+    const int rowsHeight = MinimumContentSize().height() + 19 * kDataGridRowHeight + Decoration;
+    const int height = std::max(std::min(std::max(Area.height() / 2, rowsHeight), Area.height() - top), MinimumContentSize().height());
+    const int width = std::max(std::min(std::max(kFirstRunRect.Width, Area.width() / 2), Area.width() - left), MinimumContentSize().width());
+    return {left, top, width, height};
 }
 
 void TFormData::resizeEvent(QResizeEvent* event)
@@ -865,8 +901,20 @@ bool TFormData::AcceptCellEdit(std::int32_t Col, std::int32_t Row, const std::st
 {
     if (FCreatingForm || FClosingForm) return false;
     if (Col < 1 || Row < 1 || Col > FGridData.ColCount() || Row > FGridData.GridRowCount()) return false;
+    const std::string text = TrimText(Text);
+    double value = 0.0;
+    if (!text.empty() && !TryLenientStrToFloat(text, value)) {
+        // Storing it would empty the cell and lose the value that was there.
+        Prompts().Beep();
+        const std::string reason = "\"" + text + "\" is not a valid number; the cell keeps its value.";
+        if (DataWindowHooks().ShowStatusMessage) {
+            DataWindowHooks().ShowStatusMessage(reason);
+        } else {
+            Prompts().ShowWarning(reason);
+        }
+        return false;
+    }
     try {
-        const std::string text = TrimText(Text);
         if (text != FGridData.GetDataGridAsFullString(Col, Row)) {
             // The cell-edit operation captures the cell as it is now.
             TGridViewState& view = FGridData.View();

@@ -68,6 +68,9 @@ struct TDataWindowHooks {
     std::function<int()> DefaultColumnWidth;
     // Activation and deactivation refresh the main window's command states.
     std::function<void()> CommandStatesChanged;
+    // A short note in the main window's status bar; without it the note is
+    // shown as a warning.
+    std::function<void(const std::string& Text)> ShowStatusMessage;
 
     // Dialogs. The count dialog returns the confirmed text, none when cancelled.
     std::function<std::optional<std::string>(const kelvix::TCountDialogSetup& Setup, QWidget* Parent)> ExecCountDialog;
@@ -161,6 +164,13 @@ public:
     void SetDataGridActive(bool DataGrid) { FDataGridActive = DataGrid; }
     // The start rectangle from the main settings' rectangle and the screen.
     static kelvix::TWindowRect StartRect(kelvix::TWindowRect Stored, int ScreenHeight, int MinHeight);
+    // The rectangle the main settings hold until a data window was closed
+    // once: no size of the user's.
+    static constexpr kelvix::TWindowRect kFirstRunRect{1, 1, 650, 299};
+    static bool IsFirstRunRect(const kelvix::TWindowRect& Rect);
+    // The first data window's frame in a main-window area of that size
+    // (Decoration: the frame's height beyond the window).
+    QRect FirstOpenRect(const QSize& Area, int Decoration) const;
     // The window's size limits from its content.
     QSize MinimumContentSize() const;
     QSize MaximumContentSize() const;
@@ -172,7 +182,8 @@ public:
     // ---- cell editing -------------------------------------------------------
     // The accepted text of a data cell (grid coordinates, 1-based): recorded
     // as a cell-edit operation when it differs from the full-precision
-    // text, then stored. False (and a beep) when it failed.
+    // text, then stored. Text that is not a number leaves the value as it
+    // was and says why. False (and a beep) when it failed.
     bool AcceptCellEdit(std::int32_t Col, std::int32_t Row, const std::string& Text);
     // A property cell (Row as in TColPropertiesModel::TRow).
     bool AcceptPropertyEdit(int Row, std::int32_t Col, const std::string& Text);
