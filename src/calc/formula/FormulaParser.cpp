@@ -38,37 +38,6 @@ std::int32_t StrictInteger(const std::string& Text)
 // cache.
 constexpr std::int32_t kBlockRows = 256;
 
-// One step of the compiled list, as the parser runs it.
-void RunStep(TParserOperation& op)
-{
-    switch (op.Token) {
-        case TToken::variab:
-        case TToken::constant:
-            return;
-        case TToken::minus:
-            *op.Dest = -*op.Arg1;
-            return;
-        case TToken::sum:
-            *op.Dest = *op.Arg1 + *op.Arg2;
-            return;
-        case TToken::diff:
-            *op.Dest = *op.Arg1 - *op.Arg2;
-            return;
-        case TToken::prod:
-            *op.Dest = *op.Arg1 * *op.Arg2;
-            return;
-        case TToken::divis:
-            *op.Dest = *op.Arg1 / *op.Arg2;
-            return;
-        case TToken::square:
-            *op.Dest = *op.Arg1 * *op.Arg1;
-            return;
-        default:
-            if (op.Operation != nullptr) op.Operation(op);
-            return;
-    }
-}
-
 // A registered function told apart by what it makes of known arguments:
 // the parser keeps no name with a compiled step.
 double Probe(const TParserOperation& op, double a, double b)
@@ -81,7 +50,7 @@ double Probe(const TParserOperation& op, double a, double b)
     probe.Arg2 = &y;
     probe.Dest = &r;
     probe.NextOperation = nullptr;
-    RunStep(probe);
+    TCustomKParser::RunOperation(probe);
     return r;
 }
 
@@ -240,7 +209,7 @@ std::string TFormulaParser::FaultReason(std::int32_t Row)
         const double a = op.Arg1 != nullptr ? *op.Arg1 : 0.0;
         const double b = op.Arg2 != nullptr && op.Token != TToken::FuncOneVar ? *op.Arg2 : 0.0;
         std::feclearexcept(TCustomKParser::kFaultExcepts);
-        RunStep(op);
+        TCustomKParser::RunOperation(op);
         const int flags = std::fetestexcept(TCustomKParser::kFaultExcepts);
         const bool finite = op.Dest == nullptr || std::isfinite(*op.Dest);
         if (flags != 0 || !finite) {

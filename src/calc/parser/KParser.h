@@ -181,16 +181,8 @@ public:
     static ParserFloat IntPowerValue(ParserFloat Base, ParserFloat Exponent);
     static ParserFloat RealPowerValue(ParserFloat Base, ParserFloat Exponent);
 
-private:
-    struct TVariableCell {
-        ParserFloat* Cell = nullptr;
-        std::unique_ptr<ParserFloat> Owned;  // set when the parser owns the cell
-    };
-    using TVariableList = std::map<std::string, TVariableCell, std::less<>>;
-    using TFunctionList = std::map<std::string, TMathProcedure, std::less<>>;
-
-    friend class TParserCompiler;
-
+    // One step of a compiled list; the formula window re-runs a failed row
+    // step by step to name what failed.
     static void RunOperation(TParserOperation& op)
     {
         switch (op.Token) {
@@ -222,6 +214,17 @@ private:
                 break;
         }
     }
+
+private:
+    struct TVariableCell {
+        ParserFloat* Cell = nullptr;
+        std::unique_ptr<ParserFloat> Owned;  // set when the parser owns the cell
+    };
+    using TVariableList = std::map<std::string, TVariableCell, std::less<>>;
+    using TFunctionList = std::map<std::string, TMathProcedure, std::less<>>;
+
+    friend class TParserCompiler;
+
 
     void Discard();  // the compiled list and the expression text
 
