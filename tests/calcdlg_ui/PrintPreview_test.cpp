@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
-#include <regex>
+#include <QRegularExpression>
 
 #include "../export/ExportTestSupport.h"
 #include "support_ui/DialogTestSupport.h"
@@ -41,8 +41,10 @@ protected:
     std::size_t PdfPages(int n) const
     {
         const std::string pdf = ReadFile(Path("print" + std::to_string(n) + ".pdf"));
-        static const std::regex page(R"(/Type\s*/Page[^s])");
-        return static_cast<std::size_t>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+        static const QRegularExpression page(QStringLiteral(R"(/Type\s*/Page[^s])"));
+        std::size_t count = 0;
+        for (auto it = page.globalMatch(QString::fromLatin1(pdf.data(), static_cast<qsizetype>(pdf.size()))); it.hasNext(); it.next()) ++count;
+        return count;
     }
     // Rows on one page with the current settings.
     std::int32_t RowsPerPage()
