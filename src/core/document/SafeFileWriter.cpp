@@ -123,7 +123,8 @@ TSafeFileWriter::TSafeFileWriter(const std::string& FileName)
     const int fd = ::mkstemp(name.data());
     if (fd < 0) throw Exception("Cannot create file \"" + pattern + "\". " + ErrorText(errno));
     FTempName = name.data();
-    FFile = std::make_unique<TFdStream>(fd, FTempName);
+    // Errors name the file the user chose, not our temporary one.
+    FFile = std::make_unique<TFdStream>(fd, FFileName);
     if (const TWriteStreamFilter& filter = WriteStreamFilter()) FFiltered = filter(*FFile);
 }
 
