@@ -76,8 +76,9 @@ private:
 
 // Runs Attempt once with each write of a save failing in turn (the save
 // made Writes writes of Bytes bytes in all), then with the failure at a
-// spread of byte positions, the last byte among them. Stops at the first
-// attempt that failed a check.
+// spread of byte positions, the last byte among them, then with the sync
+// and the rename of the finished file failing. Stops at the first attempt
+// that failed a check.
 template <class TAttempt>
 void ForEachWriteFault(std::int64_t Writes, std::int64_t Bytes, TAttempt Attempt)
 {
@@ -93,6 +94,14 @@ void ForEachWriteFault(std::int64_t Writes, std::int64_t Bytes, TAttempt Attempt
     for (const std::int64_t b : bytes) {
         SCOPED_TRACE("failing byte " + std::to_string(b));
         const TWriteFaults fault = TWriteFaults::AtByte(b);
+        Attempt();
+        if (::testing::Test::HasFailure()) return;
+    }
+    for (const TReplaceStep step : {TReplaceStep::Sync, TReplaceStep::Rename}) {
+        SCOPED_TRACE(step == TReplaceStep::Sync ? "failing sync" : "failing rename");
+        const TScopedReplaceStepHook fault([step](TReplaceStep now) {
+            if (now == step) throw EWriteError(kInjectedWriteError);
+        });
         Attempt();
         if (::testing::Test::HasFailure()) return;
     }

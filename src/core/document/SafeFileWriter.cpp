@@ -25,6 +25,12 @@ TWriteStreamFilter& WriteStreamFilter()
     return filter;
 }
 
+TReplaceStepHook& ReplaceStepHook()
+{
+    static TReplaceStepHook hook;
+    return hook;
+}
+
 std::string ErrorText(int err) { return std::strerror(err); }
 
 mode_t NewFileMode()
@@ -153,7 +159,9 @@ void TSafeFileWriter::Commit()
     struct stat st {};
     const mode_t mode = ::stat(FFileName.c_str(), &st) == 0 ? static_cast<mode_t>(st.st_mode & 07777) : NewFileMode();
     FFiltered.reset();
+    BeforeReplaceStep(TReplaceStep::Sync);
     FFile->SyncAndClose(mode);
+    BeforeReplaceStep(TReplaceStep::Rename);
     if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) {
         throw EWriteError("Cannot replace file \"" + FFileName + "\". " + ErrorText(errno));
     }
@@ -174,5 +182,17 @@ TScopedWriteStreamFilter::TScopedWriteStreamFilter(TWriteStreamFilter Filter) : 
 }
 
 TScopedWriteStreamFilter::~TScopedWriteStreamFilter() { WriteStreamFilter() = std::move(FPrevious); }
+
+TScopedReplaceStepHook::TScopedReplaceStepHook(TReplaceStepHook Hook) : FPrevious(std::move(ReplaceStepHook()))
+{
+    ReplaceStepHook() = std::move(Hook);
+}
+
+TScopedReplaceStepHook::~TScopedReplaceStepHook() { ReplaceStepHook() = std::move(FPrevious); }
+
+void BeforeReplaceStep(TReplaceStep Step)
+{
+    if (const TReplaceStepHook& hook = ReplaceStepHook()) hook(Step);
+}
 
 }  // namespace kelvix
