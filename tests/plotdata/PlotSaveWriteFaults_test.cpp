@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <functional>
+#include <sys/resource.h>
 
 #include "PlotDataTestSupport.h"
 #include "core/docset/DataConnection.h"
@@ -119,6 +122,37 @@ TEST_F(PlotSaveWriteFaultsTest, AFailedLegacyPlotSaveKeepsThePreviousFile)
             EXPECT_TRUE(plot->IsModified());
             EXPECT_EQ(plot->GetFileName(), Path("earlier.ktp"));
         });
+}
+
+// A real disk error, from a limit on the file size: the message names the
+// file the user chose, not the temporary one that is gone again.
+TEST_F(PlotSaveWriteFaultsTest, ADiskErrorNamesThePlotFileNotTheTemporaryOne)
+{
+    TPlotExModel model(Chart);
+    model.AddCurve(Col(Doc, "Time"), Col(Doc, "F3"), TVertAxis::aLeftAxis);
+    const std::string file = Path("plot.ktp");
+    model.SaveToFile(file);
+    const std::string before = ReadFile(file);
+    model.AddCurve(Col(Doc, "Time"), Col(Doc, "D3"), TVertAxis::aRightAxis);
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(before.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        model.SaveToFile(Path("other.ktp"));
+    } catch (const EWriteError& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message, "Error writing file \"" + Path("other.ktp") + "\". " + std::strerror(EFBIG));
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"plot.ktp"});
+    EXPECT_EQ(model.FFileName, file);
 }
 
 }  // namespace
