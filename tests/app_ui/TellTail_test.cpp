@@ -14,8 +14,8 @@
 #include <atomic>
 #include <memory>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace kelvix {
 namespace {

@@ -43,7 +43,7 @@ TEST_F(SaveWriteFaultsTest, AFailureAtAnyWriteKeepsThePreviousDataFile)
             bytes = counting.Bytes();
         }
         ASSERT_GT(bytes, 1000);
-        WriteFile(file, before);  // the old file again, for the failures below
+        WriteFile(file, before);                       // the old file again, for the failures below
         doc.DataColumns().SetValueAsDouble(1, 1, -2);  // changed again
 
         ForEachWriteFault(writes, bytes, [&] {

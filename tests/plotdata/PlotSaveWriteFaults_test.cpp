@@ -65,8 +65,7 @@ TEST_F(PlotSaveWriteFaultsTest, AFailedPlotSaveKeepsThePreviousFile)
     const std::string other = Path("other.ktp");
     double title = 0;
     EveryWriteFails(
-        file,
-        [&] { model.SaveToFile(file); },
+        file, [&] { model.SaveToFile(file); },
         [&] {
             Chart.Title = "Shifts " + std::to_string(++title);
             model.FFileName = other;  // a failed save must not take the new name

@@ -6,13 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/document/SafeFileWriter.h"
 #include "core/base/Errors.h"
+#include "core/document/SafeFileWriter.h"
 #include "core/settings/IniStore.h"
 #include "core/settings/UserStore.h"
+#include "settings/TestControls.h"
 #include "support/Expect.h"
 #include "support/WriteFaults.h"
-#include "settings/TestControls.h"
 
 namespace kelvix {
 namespace {
@@ -27,9 +27,12 @@ const std::vector<TReplaceStep> kSteps = {TReplaceStep::Write, TReplaceStep::Syn
 std::string StepName(TReplaceStep Step)
 {
     switch (Step) {
-        case TReplaceStep::Write: return "write";
-        case TReplaceStep::Sync: return "sync";
-        case TReplaceStep::Rename: return "rename";
+        case TReplaceStep::Write:
+            return "write";
+        case TReplaceStep::Sync:
+            return "sync";
+        case TReplaceStep::Rename:
+            return "rename";
     }
     return "?";
 }

@@ -3,12 +3,12 @@
 // safe writer: the save's writes are counted, and one of them can be made
 // to fail after writing part of its bytes, as a full disk would.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/base/Errors.h"
 #include "core/document/SafeFileWriter.h"
@@ -34,7 +34,8 @@ public:
 
 private:
     TWriteFaults(std::int64_t FailAtWrite, std::int64_t FailAtByte)
-        : FFailAtWrite(FailAtWrite), FFailAtByte(FailAtByte),
+        : FFailAtWrite(FailAtWrite),
+          FFailAtByte(FailAtByte),
           FFilter([this](TStream& Target) { return std::make_unique<TFaultStream>(Target, *this); })
     {
     }
