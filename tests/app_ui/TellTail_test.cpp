@@ -12,8 +12,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kelvix {
 namespace {
@@ -272,6 +274,49 @@ TEST_F(TellTailTest, TheAnswerComesOnlyOnceTheFilesAreQueuedAndListeningCanResum
     notMain.FEnabled = false;
     ASSERT_TRUE(notMain.Execute({}, "/"));
     EXPECT_FALSE(notMain.Listen());  // only the holder of the lock listens
+}
+
+TEST_F(TellTailTest, TwentyStartsAtOnceLeaveOneProgramThatGetsEveryFileOnce)
+{
+    constexpr int kStarts = 20;
+    std::vector<std::unique_ptr<TProbe>> probes;
+    QStringList names;
+    for (int i = 0; i < kStarts; ++i) {
+        names << QString("file %1.ktd").arg(i);
+        // Whichever wins waits for all the others.
+        probes.push_back(std::make_unique<TProbe>(FName, QStringList{names.back()}, QString{}, QString::number(kStarts - 1)));
+    }
+    int main = -1;
+    int mains = 0;
+    for (int i = 0; i < kStarts; ++i) {
+        ASSERT_TRUE(probes[i]->Started()) << i;
+        const QString first = probes[i]->Line(30000);
+        if (first.startsWith("MAIN")) {
+            EXPECT_EQ(first, "MAIN error=0") << i;
+            main = i;
+            ++mains;
+        } else {
+            EXPECT_EQ(first, "SECOND") << i;
+        }
+    }
+    ASSERT_EQ(mains, 1);
+    for (int i = 0; i < kStarts; ++i) {
+        if (i == main) continue;
+        ASSERT_TRUE(probes[i]->Finished(30000)) << i;
+        EXPECT_EQ(probes[i]->ExitCode(), 0) << i;
+    }
+
+    QStringList received;
+    for (QString line = probes[main]->Line(30000); !line.isEmpty(); line = probes[main]->Line(30000)) {
+        if (line.startsWith("PARAM ")) received << line.mid(6);
+    }
+    ASSERT_TRUE(probes[main]->Finished(30000));  // it ends after as many hand-overs as there were other starts
+    EXPECT_EQ(probes[main]->ExitCode(), 0);
+    QStringList expected = names;
+    expected.removeAt(main);  // its own file it opens itself
+    received.sort();
+    expected.sort();
+    EXPECT_EQ(received, expected);
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ TWriteStreamFilter& WriteStreamFilter()
     return filter;
 }
 
+TReplaceStepHook& ReplaceStepHook()
+{
+    static TReplaceStepHook hook;
+    return hook;
+}
+
 std::string ErrorText(int err) { return std::strerror(err); }
 
 mode_t NewFileMode()
@@ -123,7 +129,8 @@ TSafeFileWriter::TSafeFileWriter(const std::string& FileName)
     const int fd = ::mkstemp(name.data());
     if (fd < 0) throw Exception("Cannot create file \"" + pattern + "\". " + ErrorText(errno));
     FTempName = name.data();
-    FFile = std::make_unique<TFdStream>(fd, FTempName);
+    // Errors name the file the user chose, not our temporary one.
+    FFile = std::make_unique<TFdStream>(fd, FFileName);
     if (const TWriteStreamFilter& filter = WriteStreamFilter()) FFiltered = filter(*FFile);
 }
 
@@ -152,7 +159,9 @@ void TSafeFileWriter::Commit()
     struct stat st {};
     const mode_t mode = ::stat(FFileName.c_str(), &st) == 0 ? static_cast<mode_t>(st.st_mode & 07777) : NewFileMode();
     FFiltered.reset();
+    BeforeReplaceStep(TReplaceStep::Sync);
     FFile->SyncAndClose(mode);
+    BeforeReplaceStep(TReplaceStep::Rename);
     if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) {
         throw EWriteError("Cannot replace file \"" + FFileName + "\". " + ErrorText(errno));
     }
@@ -173,5 +182,17 @@ TScopedWriteStreamFilter::TScopedWriteStreamFilter(TWriteStreamFilter Filter) : 
 }
 
 TScopedWriteStreamFilter::~TScopedWriteStreamFilter() { WriteStreamFilter() = std::move(FPrevious); }
+
+TScopedReplaceStepHook::TScopedReplaceStepHook(TReplaceStepHook Hook) : FPrevious(std::move(ReplaceStepHook()))
+{
+    ReplaceStepHook() = std::move(Hook);
+}
+
+TScopedReplaceStepHook::~TScopedReplaceStepHook() { ReplaceStepHook() = std::move(FPrevious); }
+
+void BeforeReplaceStep(TReplaceStep Step)
+{
+    if (const TReplaceStepHook& hook = ReplaceStepHook()) hook(Step);
+}
 
 }  // namespace kelvix

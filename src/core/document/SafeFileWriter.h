@@ -57,4 +57,24 @@ private:
     TWriteStreamFilter FPrevious;
 };
 
+// Test seam: the steps that put a written file in place of the old one. A
+// hook installed here runs before each step of every such replacement;
+// when it raises, that step fails as it would on the disk.
+enum class TReplaceStep { Write, Sync, Rename };
+using TReplaceStepHook = std::function<void(TReplaceStep Step)>;
+
+class TScopedReplaceStepHook {
+public:
+    explicit TScopedReplaceStepHook(TReplaceStepHook Hook);
+    ~TScopedReplaceStepHook();
+    TScopedReplaceStepHook(const TScopedReplaceStepHook&) = delete;
+    TScopedReplaceStepHook& operator=(const TScopedReplaceStepHook&) = delete;
+
+private:
+    TReplaceStepHook FPrevious;
+};
+
+// Runs the installed hook, if any.
+void BeforeReplaceStep(TReplaceStep Step);
+
 }  // namespace kelvix

@@ -15,6 +15,7 @@
 
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
+#include "core/document/SafeFileWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -576,7 +577,11 @@ void TFileUserStore::Flush()
         TFd temp(::mkstemp(pattern.data()));
         if (temp.Get() < 0) throw std::runtime_error("no temporary file");
         tempName = pattern;
-        if (!WriteAll(temp.Get(), text) || ::fsync(temp.Get()) != 0 || !temp.Close()) throw std::runtime_error("write failed");
+        BeforeReplaceStep(TReplaceStep::Write);
+        if (!WriteAll(temp.Get(), text)) throw std::runtime_error("write failed");
+        BeforeReplaceStep(TReplaceStep::Sync);
+        if (::fsync(temp.Get()) != 0 || !temp.Close()) throw std::runtime_error("write failed");
+        BeforeReplaceStep(TReplaceStep::Rename);
         if (::rename(tempName.c_str(), FFileName.c_str()) != 0) throw std::runtime_error("rename failed");
         tempName.clear();
         ++FFileWrites;

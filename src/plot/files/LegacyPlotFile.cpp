@@ -14,6 +14,7 @@
 #include "core/base/PromptService.h"
 #include "core/docset/DataConnection.h"
 #include "core/docset/DataConnections.h"
+#include "core/document/SafeFileWriter.h"
 #include "core/stream/Stream.h"
 #include "core/stream/TaggedStream.h"
 #include "plot/data/LegacyPlotForm.h"
@@ -186,7 +187,9 @@ bool TPlotFileParser::WriteFile(TPlotData& Plot, const std::string& FileName)
     const TGridData* doc = Plot.DataConnection().GridData();
     if (doc == nullptr) return false;
     {
-        TFileStream out(FileName, TFileStream::TMode::Create);
+        // The old file stays until the new one is completely on disk.
+        TSafeFileWriter file(FileName);
+        TStream& out = file.Stream();
         TLegacyPlotHeader header;
         WriteHeader(out, header);  // the lengths are known at the end
 
@@ -211,7 +214,7 @@ bool TPlotFileParser::WriteFile(TPlotData& Plot, const std::string& FileName)
 
         out.Seek(0);
         WriteHeader(out, header);
-        out.Close();
+        file.Commit();
     }
     Plot.PlotSettings().SetNotChanged();
     Plot.SetFileName(FileName);

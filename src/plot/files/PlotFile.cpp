@@ -9,6 +9,7 @@
 #include "core/columns/DataColumn.h"
 #include "core/columns/DataColumns.h"
 #include "core/document/GridData.h"
+#include "core/document/SafeFileWriter.h"
 #include "core/stream/TaggedStream.h"
 #include "plot/data/XSeriesSets.h"
 
@@ -394,10 +395,12 @@ void TPlotExModel::InitForm(bool AskForFileNameWhenSavingPlotTemplate, const std
 
 void TPlotExModel::SaveToFile(const std::string& AFileName)
 {
-    auto stream = CreateTaggedFile(AFileName);
-    WriteAllPropertiesToStream(*stream);
-    WritePlotDataToStream(*stream);
-    stream->Close();
+    // The old file stays until the new one is completely on disk.
+    TSafeFileWriter file(AFileName);
+    WriteFileHeader(file.Stream());
+    WriteAllPropertiesToStream(file.Stream());
+    WritePlotDataToStream(file.Stream());
+    file.Commit();
     FFileName = AFileName;
     FModified = false;
 }
@@ -414,9 +417,10 @@ void TPlotExModel::LoadFromFile(const std::string& AFileName)
 
 void TPlotExModel::SavePlotTemplateEx(const std::string& AFileName)
 {
-    auto stream = CreateTaggedFile(AFileName);
-    WriteAllPropertiesToStream(*stream);
-    stream->Close();
+    TSafeFileWriter file(AFileName);
+    WriteFileHeader(file.Stream());
+    WriteAllPropertiesToStream(file.Stream());
+    file.Commit();
     FPlotTemplate = AFileName;
 }
 
