@@ -14,13 +14,19 @@
 namespace kelvix::fuzz {
 namespace {
 
+std::string_view CurrentInput;
+
 // A library's own text (std::bad_alloc, basic_string::_M_create, ...) must
-// never reach the user; the program's messages never look like that.
+// never reach the user; the program's messages never look like that. A
+// message may quote the input, so what the input itself holds is no sign.
 bool LooksLikeLibraryText(const std::string& text)
 {
-    return text.empty() || text.find("std::") != std::string::npos || text.find("bad_alloc") != std::string::npos ||
-           text.find("basic_string") != std::string::npos || text.find("vector::") != std::string::npos ||
-           text.find("stoi") != std::string::npos || text.find("stod") != std::string::npos;
+    if (text.empty()) return true;
+    static const char* const marks[] = {"std::", "bad_alloc", "bad_array_new_length", "basic_string", "vector::", "_M_", "__pos", "stoi", "stod"};
+    for (const char* mark : marks) {
+        if (text.find(mark) != std::string::npos && CurrentInput.find(mark) == std::string_view::npos) return true;
+    }
+    return false;
 }
 
 [[noreturn]] void Finding(const char* what, const std::string& text)
@@ -79,8 +85,9 @@ void Expect(const std::function<void()>& read)
     }
 }
 
-void InstallQuietServices()
+void InstallQuietServices(const std::uint8_t* data, std::size_t size)
 {
+    CurrentInput = Text(data, size);
     static TQuietPrompts prompts;
     SetPrompts(&prompts);
 }

@@ -25,8 +25,8 @@ std::string InputFile(const std::uint8_t* data, std::size_t size, const std::str
 // Runs the reader; our exceptions must carry a message, others abort.
 void Expect(const std::function<void()>& read);
 
-// Installs the fake prompt/progress services once so that readers that ask
-// or report find someone to talk to.
-void InstallQuietServices();
+// Installs a prompt service that answers quietly and checks what would be
+// shown; the input is kept to tell its own text from a library's.
+void InstallQuietServices(const std::uint8_t* data, std::size_t size);
 
 }  // namespace kelvix::fuzz

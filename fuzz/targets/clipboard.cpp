@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace kelvix;
-    fuzz::InstallQuietServices();
+    fuzz::InstallQuietServices(data, size);
     static TMemoryClipboard clipboard;
     SetClipboard(&clipboard);
     if (size == 0) return 0;

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace kelvix;
-    fuzz::InstallQuietServices();
+    fuzz::InstallQuietServices(data, size);
     fuzz::Expect([&] {
         TMemoryStream stream(fuzz::Bytes(data, size));
         TVariablesFiler filer;

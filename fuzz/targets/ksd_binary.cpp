@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace kelvix;
-    fuzz::InstallQuietServices();
+    fuzz::InstallQuietServices(data, size);
     fuzz::Expect([&] {
         TGridData document;
         TMemoryStream stream(fuzz::Bytes(data, size));

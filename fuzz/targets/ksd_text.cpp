@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace kelvix;
-    fuzz::InstallQuietServices();
+    fuzz::InstallQuietServices(data, size);
     static const bool registered = (RegisterAcquisitionReaders(), true);
     (void)registered;
     const std::string file = fuzz::InputFile(data, size, ".ksd");

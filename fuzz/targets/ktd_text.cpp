@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace kelvix;
-    fuzz::InstallQuietServices();
+    fuzz::InstallQuietServices(data, size);
     const std::string file = fuzz::InputFile(data, size, ".ktd");
     fuzz::Expect([&] {
         TGridData document;

@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace kelvix;
-    fuzz::InstallQuietServices();
+    fuzz::InstallQuietServices(data, size);
     if (size == 0) return 0;
     const bool plot = data[0] == 0;
     const std::string file = fuzz::InputFile(data + 1, size - 1, plot ? ".ktp" : ".kpt");
