@@ -72,7 +72,7 @@ protected:
 TEST_F(HostileFilesTest, CountsBeyondTheFileGiveOurMessageWithoutAllocating)
 {
     TBytes hugeRows = FileStart();
-    hugeRows.Block(50, 1).I32(1).I32(std::numeric_limits<std::int32_t>::max());
+    hugeRows.Block(50, 1).I32(1).I32(std::numeric_limits<std::int32_t>::max() - 1);  // the most a set may hold
 
     TBytes hugeNotes = FileStart();
     ColumnSet(hugeNotes).Block(2100, 4).I32(0).U16(112).I64(std::int64_t{4} << 30);
@@ -98,8 +98,8 @@ TEST_F(HostileFilesTest, CountsBeyondTheFileGiveOurMessageWithoutAllocating)
     valuesPastEnd.Block(32, 2).U16(11).I32(1000000).F64(1.5);
 
     const std::vector<THostileCase> cases = {
-        {"2^31-1 rows in a few bytes", hugeRows.Data(),
-         "Stream read error: 1 columns of 2147483647 rows do not fit in the remaining 0 bytes"},
+        {"2^31-2 rows in a few bytes", hugeRows.Data(),
+         "Stream read error: 1 columns of 2147483646 rows do not fit in the remaining 0 bytes"},
         {"notes of 4 GB", hugeNotes.Data(), kPastEnd},
         {"negative column count", negativeColumns.Data(), "Stream read error: negative column count -1"},
         {"negative model settings size", negativeSettings.Data(), "Stream read error: negative model settings size -5"},
