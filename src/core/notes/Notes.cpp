@@ -175,9 +175,9 @@ void AppendRtfNotes(TRtfDocument& document, const TRtfDocument& added, const std
 
     // The header is typed in the format at the end of the text, in bold.
     TRtfCharFormat headerFormat;
-    for (const TRtfParagraph& p : paragraphs | std::views::reverse) {
-        if (!p.Runs.empty()) {
-            const TRtfCharFormat& last = p.Runs.back().Format;
+    for (auto p = paragraphs.rbegin(); p != paragraphs.rend(); ++p) {
+        if (!p->Runs.empty()) {
+            const TRtfCharFormat& last = p->Runs.back().Format;
             headerFormat.FontName = last.FontName;
             headerFormat.FontSize = last.FontSize;
             headerFormat.Color = last.Color;

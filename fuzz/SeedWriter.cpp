@@ -1,0 +1,87 @@
+// Writes seeds for the block readers from a data file: the program's own
+// column set, notes, settings store, grid clipboard payload and an empty
+// plot file. Usage: kelvix_fuzz_seeds DATA.ktd CORPUSDIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "FilerVariables.h"
+#include "core/base/Clipboard.h"
+#include "core/base/Errors.h"
+#include "core/document/GridData.h"
+#include "core/stream/TaggedStream.h"
+#include "plot/chart/Chart.h"
+#include "plot/files/PlotFile.h"
+
+namespace {
+
+void Put(const std::filesystem::path& dir, const std::vector<std::uint8_t>& bytes)
+{
+    std::filesystem::create_directories(dir);
+    std::ofstream out(dir / "written", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace kelvix;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s DATA.ktd CORPUSDIR\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path corpus = argv[2];
+    try {
+        TGridData document;
+        document.ReadDataFile(argv[1], TKFileFormat{TKFileType::kftKelvixData, 2});
+        {
+            TMemoryStream s;
+            document.DataColumns().WriteToStream(s);
+            Put(corpus / "columns", s.Bytes());
+        }
+        {
+            TMemoryStream s;
+            document.Notes().WriteToStream(s);
+            Put(corpus / "notes", s.Bytes());
+        }
+        {
+            TMemoryStream s;
+            WriteSettingsToStream({"[Plot]", "Title=Film", "Width=3.5", "Visible=1"}, s);
+            Put(corpus / "settings", s.Bytes());
+        }
+        {
+            TMemoryStream s;
+            TVariablesFiler filer;
+            fuzz::TFilerVariables variables;
+            variables.AddTo(filer);
+            filer.WriteToStream(s);
+            Put(corpus / "filer", s.Bytes());
+        }
+        {
+            TMemoryClipboard clipboard;
+            SetClipboard(&clipboard);
+            document.SelectAllGridData();
+            document.CopySelectedGridValuesToClipboard();
+            std::vector<std::uint8_t> payload{0};
+            const std::vector<std::uint8_t> grid = clipboard.GetFormat(kGridClipboardFormat);
+            payload.insert(payload.end(), grid.begin(), grid.end());
+            Put(corpus / "clipboard", payload);
+        }
+        {
+            TChart chart;
+            TPlotExModel model(chart);
+            const std::filesystem::path file = corpus / "plot.ktp";
+            model.SaveToFile(file.string());
+            std::ifstream in(file, std::ios::binary);
+            std::vector<std::uint8_t> bytes{0};
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), {});
+            std::filesystem::remove(file);
+            Put(corpus / "ktp", bytes);
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
