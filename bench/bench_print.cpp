@@ -22,6 +22,7 @@
 #include "core/base/Types.h"
 #include "core/columns/ColumnDefaults.h"
 #include "core/document/GridData.h"
+#include "BenchDocuments.h"
 
 namespace fs = std::filesystem;
 using namespace kelvix;
@@ -33,42 +34,12 @@ namespace {
 constexpr std::int32_t kRows = 100000;
 constexpr std::int32_t kCols = 15;
 
-fs::path BenchDir()
-{
-    const char* env = std::getenv("KELVIX_BENCH_DIR");
-    fs::path dir = env != nullptr ? env : "/tmp/kelvix-bench";
-    fs::create_directories(dir);
-    return dir;
-}
+using bench::BenchDir;
 
 // Time, then frequency and dissipation shifts of seven overtones.
 TGridData& BigDocument()
 {
-    static const std::unique_ptr<TGridData> doc = [] {
-        SetColumnDefaults({});
-        auto d = std::make_unique<TGridData>();
-        d->DataColumns().SetColCount(kCols);
-        d->DataColumns().SetRowCount(kRows);
-        for (std::int32_t c = 1; c <= kCols; ++c) {
-            TDataColumn& column = *d->DataColumns().GetColumnByIndex(c);
-            column.SetName(c == 1 ? "Time_1" : (c % 2 == 0 ? "F_1:" : "D_1:") + std::to_string(c / 2 * 2 - 1));
-            const auto values = column.ValuesAsDouble();
-            for (std::int32_t r = 1; r <= kRows; ++r) {
-                const double t = r * 0.0731;
-                double v = 0;
-                if (c == 1)
-                    v = t;
-                else if (c % 2 == 0)
-                    v = -12.5 * c * (1 - std::exp(-t / 3000)) + 0.01 * std::sin(r * 0.37);
-                else
-                    v = 1.7e-6 * c * (1 - std::exp(-t / 2500)) + 1e-9 * std::cos(r * 0.41);
-                values[static_cast<std::size_t>(r)] = v;
-            }
-            column.MarkChanged();
-        }
-        d->Update();
-        return d;
-    }();
+    static const std::unique_ptr<TGridData> doc = bench::MakeShiftDocument(kRows, kCols);
     return *doc;
 }
 
