@@ -7,6 +7,7 @@
 #include "app/cli/CliArgs.h"
 #include "app/cli/CliOutput.h"
 #include "app/cli/CliDocuments.h"
+#include "app/cli/CliEdits.h"
 #include "app/cli/Commands.h"
 #include "calc/formula/CalcFormula.h"
 #include "calc/undo/DataWindowOperations.h"
@@ -111,9 +112,7 @@ int RunFormula(const std::vector<std::string>& rawArgs)
         return 0;
     }
     if (args.Positional().size() != 2) throw EUsage("formula needs an input file and a formula");
-    const auto out = args.Value("--output");
-    if (!out) throw EUsage("formula needs an output file: -o OUT.ktd");
-    if (!SameText(ExtractFileExt(*out), ".ktd")) throw EUsage("the output file must end in .ktd");
+    const std::string out = OutputDataFile(args, "formula");
     const std::string& in = args.Positional()[0];
     const std::string& formula = args.Positional()[1];
     if (TrimText(formula).empty()) throw EUsage("the formula is empty");
@@ -130,10 +129,10 @@ int RunFormula(const std::vector<std::string>& rawArgs)
     undo.AddOperation(std::make_unique<TCalcFormula>(doc, window));
     if (!errors.Errors.empty()) throw Exception(errors.Errors.front());
 
-    doc.SetFileName(std::filesystem::absolute(*out).string());
+    doc.SetFileName(std::filesystem::absolute(out).string());
     doc.SetFileFormat({TKFileType::kftKelvixData, args.Flag("--text") ? 1 : 2});
     if (!doc.SaveData(nullptr, doc.FileFormat().Version)) {
-        throw Exception(errors.Errors.empty() ? "Could not save file \"" + *out + "\"" : errors.Errors.front());
+        throw Exception(errors.Errors.empty() ? "Could not save file \"" + out + "\"" : errors.Errors.front());
     }
     return 0;
 }
