@@ -203,6 +203,7 @@ void TChart::DrawEventSeries(TEventPointSeries& Series, TChartCanvas& Canvas)
 void TChart::Draw(TChartCanvas& Canvas)
 {
     PrepareDraw();
+    if (OnBeforeDrawSeries) OnBeforeDrawSeries(Canvas);
     const std::vector<TChartSeries*> series = FSeries;
     for (TChartSeries* s : series) DrawSeries(*s, Canvas);
     const std::vector<TEventPointSeries*> events = FEventSeries;

@@ -56,7 +56,13 @@ public:
     // chart's own series.
     double LeftAxisMinimum() const override { return FLeftAxis.Minimum(); }
     double LeftAxisMaximum() const override { return FLeftAxis.Maximum(); }
-    void Repaint() override {}
+    // Asks the widget showing the chart to draw it again.
+    void Repaint() override { Invalidate(); }
+    void Invalidate()
+    {
+        if (OnInvalidate) OnInvalidate();
+    }
+    std::function<void()> OnInvalidate;
     void AddSeries(TEventPointSeries& Series) override;
     void RemoveSeries(TEventPointSeries& Series) override;
     int EventSeriesCount() const { return static_cast<int>(FEventSeries.size()); }
@@ -66,6 +72,10 @@ public:
     // bottom, left and right axes with the axis' current range. Without
     // it, automatic ends follow the extents of the active series.
     std::function<void(TChartAxis& Axis, double& Minimum, double& Maximum)> OnGetAxisMinMax;
+
+    // Called after the axes are laid out and before any series is drawn
+    // (the owner's shades and the like go under the curves).
+    std::function<void(TChartCanvas& Canvas)> OnBeforeDrawSeries;
 
     // The topmost active series with a value under (X, Y), and that value;
     // null when none.

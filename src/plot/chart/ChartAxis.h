@@ -3,6 +3,7 @@
 // the conversion of values to pixel positions along the plotting rectangle.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "plot/chart/ChartTypes.h"
@@ -44,6 +45,15 @@ public:
     // Where the axis starts and ends, in percent of the plotting rectangle.
     double StartPosition = 0.0;
     double EndPosition = 100.0;
+
+    // Distance between labels in axis units; 0 lets the chart choose.
+    double Increment = 0.0;
+    // Lets the owner change the label increment before the axis is drawn:
+    // ChartIncrement is the one the chart would choose for labels 50
+    // pixels apart; the result is used instead (0: automatic).
+    std::function<double(const TChartAxis& Axis, double ChartIncrement)> OnGetIncrement;
+    // Lets the owner rewrite the text of a label; Text holds the chart's own.
+    std::function<void(const TChartAxis& Axis, double Value, std::string& Text)> OnGetLabel;
 
     bool MinimumIsAutomatic() const { return Automatic || AutomaticMinimum; }
     bool MaximumIsAutomatic() const { return Automatic || AutomaticMaximum; }
