@@ -304,6 +304,9 @@ TChartView::TChartView(TChart& Chart, QWidget* Parent) : QCustomPlot(Parent), FC
         auto ticker = QSharedPointer<TChartAxisTicker>::create(*chartAxes[i]);
         FTickers[i] = ticker.data();
         axes[i]->setTicker(ticker);
+        // Curves keep clear of the plotting rectangle's edges.
+        chartAxes[i]->StartPosition = 2.0;
+        chartAxes[i]->EndPosition = 98.0;
     }
     FSeriesLayer = new TChartSeriesLayer(*this);
     FOverlayLayer = new TChartOverlayLayer(*this);
@@ -579,11 +582,10 @@ void TChartView::ApplyPan(const QPoint& To, TShiftState Shift)
         const double hi = FPanStart[i][1];
         if (axis.LogarithmicInForce()) {
             const double factor = std::pow(hi / lo, f);
-            axis.SetMinMax(lo * factor, hi * factor);
+            FixRange(axis, lo * factor, hi * factor);
         } else {
-            axis.SetMinMax(lo + f * (hi - lo), hi + f * (hi - lo));
+            FixRange(axis, lo + f * (hi - lo), hi + f * (hi - lo));
         }
-        axis.Automatic = false;
     }
     FZoomed = true;
     replot(QCustomPlot::rpQueuedReplot);
@@ -609,7 +611,10 @@ void TChartView::mouseMoveEvent(QMouseEvent* Event)
         if (FMoved) layer(QStringLiteral("overlay"))->replot();
         break;
     case TDrag::Pan:
-        if (FMoved) ApplyPan(pos, shift);
+        if (FMoved) {
+            RememberUnzoomed();
+            ApplyPan(pos, shift);
+        }
         break;
     case TDrag::None:
         UpdateHoverCursor(pos.x(), pos.y());
@@ -624,19 +629,14 @@ void TChartView::ApplyZoom(const QPoint& From, const QPoint& To)
     const bool vertical = ZoomDirection != TZoomDirection::tzdHorizontal;
     if (horizontal && std::abs(To.x() - From.x()) < kMinZoomPixels) return;
     if (vertical && std::abs(To.y() - From.y()) < kMinZoomPixels) return;
+    RememberUnzoomed();
     if (horizontal) {
         TChartAxis& axis = FChart.BottomAxis();
-        const double a = axis.CalcPosPoint(std::min(From.x(), To.x()));
-        const double b = axis.CalcPosPoint(std::max(From.x(), To.x()));
-        axis.SetMinMax(a, b);
-        axis.Automatic = false;
+        FixRange(axis, axis.CalcPosPoint(std::min(From.x(), To.x())), axis.CalcPosPoint(std::max(From.x(), To.x())));
     }
     if (vertical) {
         for (TChartAxis* axis : {&FChart.LeftAxis(), &FChart.RightAxis()}) {
-            const double a = axis->CalcPosPoint(std::max(From.y(), To.y()));
-            const double b = axis->CalcPosPoint(std::min(From.y(), To.y()));
-            axis->SetMinMax(a, b);
-            axis->Automatic = false;
+            FixRange(*axis, axis->CalcPosPoint(std::max(From.y(), To.y())), axis->CalcPosPoint(std::min(From.y(), To.y())));
         }
     }
     FZoomed = true;
@@ -691,9 +691,38 @@ void TChartView::mouseDoubleClickEvent(QMouseEvent* Event)
     if (OnChartDblClick) OnChartDblClick(pos.x(), pos.y(), InLegend(pos.x(), pos.y()), InPlotRect(pos.x(), pos.y()));
 }
 
+void TChartView::FixRange(TChartAxis& Axis, double Minimum, double Maximum)
+{
+    Axis.SetMinMax(Minimum, Maximum);
+    Axis.Automatic = false;
+    Axis.AutomaticMinimum = false;
+    Axis.AutomaticMaximum = false;
+}
+
+void TChartView::RememberUnzoomed()
+{
+    if (FZoomed) return;
+    TChartAxis* axes[3] = {&FChart.BottomAxis(), &FChart.LeftAxis(), &FChart.RightAxis()};
+    for (int i = 0; i < 3; ++i) {
+        FUnzoomed[i] = {axes[i]->Automatic, axes[i]->AutomaticMinimum, axes[i]->AutomaticMaximum, axes[i]->Minimum(), axes[i]->Maximum()};
+    }
+}
+
 void TChartView::UndoZoom()
 {
-    for (TChartAxis* axis : {&FChart.BottomAxis(), &FChart.LeftAxis(), &FChart.RightAxis()}) axis->Automatic = true;
+    TChartAxis* axes[3] = {&FChart.BottomAxis(), &FChart.LeftAxis(), &FChart.RightAxis()};
+    for (int i = 0; i < 3; ++i) {
+        TChartAxis& axis = *axes[i];
+        if (!FZoomed) {
+            axis.Automatic = true;
+            continue;
+        }
+        const TAxisState& was = FUnzoomed[i];
+        axis.Automatic = was.Automatic;
+        axis.AutomaticMinimum = was.AutomaticMinimum;
+        axis.AutomaticMaximum = was.AutomaticMaximum;
+        axis.SetMinMax(was.Minimum, was.Maximum);
+    }
     FZoomed = false;
     if (OnUndoZoom) OnUndoZoom();
     replot(QCustomPlot::rpQueuedReplot);
@@ -864,6 +893,9 @@ void RenderChartToFile(TChart& Chart, int Width, int Height, const std::string& 
     try {
         TChartView view(Chart);
         view.resize(Width, Height);
+        // Not shown, the widget gets no resize event: the layout left
+        // behind is the file's, as with a view of that size.
+        view.setViewport(QRect(0, 0, Width, Height));
         view.SaveToFile(QString::fromStdString(Path), Width, Height);
     } catch (...) {
         Chart.OnInvalidate = previous;

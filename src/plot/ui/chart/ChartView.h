@@ -71,7 +71,8 @@ public:
     std::function<void()> OnZoom;
     std::function<void()> OnPan;
     std::function<void()> OnUndoZoom;
-    // The axes are back to automatic ranges.
+    // The axes are back to what they were before the first zoom or pan
+    // (automatic ranges, unless the owner had fixed some).
     void UndoZoom();
     // The user zoomed or panned since the last undo.
     bool Zoomed() const { return FZoomed; }
@@ -177,6 +178,14 @@ private:
     int FDragLine = -1;
     bool FIgnoreRelease = false;
     double FPanStart[3][2] = {};
+    // The axes before the first zoom or pan, for the undo.
+    struct TAxisState {
+        bool Automatic = true, AutomaticMinimum = true, AutomaticMaximum = true;
+        double Minimum = 0.0, Maximum = 0.0;
+    };
+    TAxisState FUnzoomed[3];
+    void RememberUnzoomed();
+    static void FixRange(TChartAxis& Axis, double Minimum, double Maximum);
 };
 
 // The chart drawn into a file by extension (.png, .jpg, .svg, .pdf) at
