@@ -31,7 +31,9 @@ int TChartAxis::CalcPosValue(double Value) const
     // far off the minimum end.
     if (std::isnan(pos)) pos = FPosOfMaximum >= FPosOfMinimum ? -kMaxPixelPosition : kMaxPixelPosition;
     pos = std::clamp(pos, static_cast<double>(-kMaxPixelPosition), static_cast<double>(kMaxPixelPosition));
-    return static_cast<int>(std::lround(pos));
+    // Rounds half away from zero like lround, without the library call: a
+    // plot converts every drawn point of every curve on each draw.
+    return static_cast<int>(pos < 0.0 ? pos - 0.5 : pos + 0.5);
 }
 
 int TChartAxis::CalcSizeValue(double Range) const

@@ -178,8 +178,7 @@ private:
     TChartView& FView;
 };
 
-// The rubber band of a zoom, on the buffered overlay: moving it repaints
-// only that buffer.
+// The rubber band of a zoom, on top of everything.
 class TChartOverlayLayer : public QCPLayerable {
 public:
     explicit TChartOverlayLayer(TChartView& View) : QCPLayerable(&View, QStringLiteral("overlay")), FView(View) {}
@@ -308,6 +307,10 @@ TChartView::TChartView(TChart& Chart, QWidget* Parent) : QCustomPlot(Parent), FC
         chartAxes[i]->StartPosition = 2.0;
         chartAxes[i]->EndPosition = 98.0;
     }
+    // One paint buffer for all layers: a replot clears and a repaint copies
+    // one full-size buffer instead of two; the rubber band then replots the
+    // whole chart, which is fast enough for a mouse move.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     FSeriesLayer = new TChartSeriesLayer(*this);
     FOverlayLayer = new TChartOverlayLayer(*this);
     FLegend = new TChartLegendElement(*this);
@@ -608,7 +611,7 @@ void TChartView::mouseMoveEvent(QMouseEvent* Event)
         break;
     }
     case TDrag::Zoom:
-        if (FMoved) layer(QStringLiteral("overlay"))->replot();
+        if (FMoved) replot(QCustomPlot::rpQueuedReplot);
         break;
     case TDrag::Pan:
         if (FMoved) {
@@ -665,7 +668,8 @@ void TChartView::mouseReleaseEvent(QMouseEvent* Event)
         break;
     case TDrag::Zoom:
         if (FMoved) {
-            layer(QStringLiteral("overlay"))->replot();
+            // The band goes with the replot the zoom asks for (or this one).
+            replot(QCustomPlot::rpQueuedReplot);
             ApplyZoom(FPressPos, pos);
         }
         break;
