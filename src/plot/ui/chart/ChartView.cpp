@@ -210,26 +210,26 @@ public:
     void Refresh()
     {
         FItems.clear();
+        FHint = {0, 0};
         if (!FView.FLegendVisible) return;
         TChart& chart = FView.Chart();
         for (int i = 0; i < chart.SeriesCount(); ++i) {
             TChartSeries& s = chart.Series(i);
             if (s.ShowInLegend) FItems.push_back({&s, QString::fromStdString(s.Title), {}});
         }
+        if (FItems.empty()) return;
+        // Measured once per layout: the layout asks for the size repeatedly.
+        const QFontMetrics fm(Font());
+        int text = 0;
+        for (const TItem& item : FItems) text = std::max(text, fm.horizontalAdvance(item.Title));
+        FHint = {kPad + kBox + kGap + kSample + kGap + text + kPad + kOuter, static_cast<int>(FItems.size()) * RowHeight() + 2 * kPad};
     }
 
     const std::vector<TItem>& Items() const { return FItems; }
     QRect Box() const { return FBox; }
 
-    QSize minimumOuterSizeHint() const override
-    {
-        if (FItems.empty()) return {0, 0};
-        const QFontMetrics fm(Font());
-        int text = 0;
-        for (const TItem& item : FItems) text = std::max(text, fm.horizontalAdvance(item.Title));
-        return {kPad + kBox + kGap + kSample + kGap + text + kPad + kOuter, static_cast<int>(FItems.size()) * RowHeight() + 2 * kPad};
-    }
-    QSize maximumOuterSizeHint() const override { return {minimumOuterSizeHint().width(), QWIDGETSIZE_MAX}; }
+    QSize minimumOuterSizeHint() const override { return FHint; }
+    QSize maximumOuterSizeHint() const override { return {FHint.width(), QWIDGETSIZE_MAX}; }
 
 protected:
     void draw(QCPPainter* Painter) override
@@ -283,6 +283,7 @@ private:
 
     TChartView& FView;
     std::vector<TItem> FItems;
+    QSize FHint{0, 0};
     QRect FBox;
 };
 
