@@ -510,8 +510,10 @@ void TChartView::PushRanges()
 void TChartView::updateLayout()
 {
     FChart.SetSize(viewport().width(), viewport().height());
-    UpdateLayoutElements();
+    // The owner's range hook may also switch curves on or off: the legend
+    // and the axes' visibility follow afterwards.
     FChart.CalcAxisRanges();
+    UpdateLayoutElements();
     // The axis labels' widths decide the rectangle and the rectangle the
     // ranges: settle it in a few rounds (one once the size stops changing).
     for (int round = 0; round < 3; ++round) {
