@@ -196,7 +196,6 @@ TEST_F(CurvesTest, AxisTitlesFollowTheFirstCurveOfEachAxis)
     EXPECT_EQ(Chart.BottomAxis().Title, "[s]");
     EXPECT_EQ(Chart.LeftAxis().Title, "[Hz]");
     EXPECT_EQ(Chart.RightAxis().Title, "[Unitless]");
-    EXPECT_EQ(Plot->TitleFromColumn(Col(doc, 4)), "[Unitless]");
 
     // A title of the user's own stays.
     Plot->SetAxisCaption(TAxisKind::akLeft, "Frequency");
@@ -205,6 +204,14 @@ TEST_F(CurvesTest, AxisTitlesFollowTheFirstCurveOfEachAxis)
     EXPECT_EQ(Chart.LeftAxis().Title, "Frequency");
     Plot->Delete(Col(doc, 1), Col(doc, 3));
     EXPECT_EQ(Chart.RightAxis().Title, "");
+}
+
+TEST_F(CurvesTest, AColumnMarkedAsHavingNoUnitIsUnitless)
+{
+    TGridData& doc = NewDoc({{"t", "--N/A--"}, {"y", " "}}, 3);
+    Plot->FUseColNameAsAxisTitle = false;
+    EXPECT_EQ(Plot->TitleFromColumn(Col(doc, 1)), "[Unitless]");
+    EXPECT_EQ(Plot->TitleFromColumn(Col(doc, 2)), "[ ]");
 }
 
 TEST_F(CurvesTest, RefreshDropsCurvesWhoseColumnsAreGone)

@@ -89,8 +89,15 @@ TEST_F(MouseTest, ZoomChoicesSetDirectionAndStatusText)
         EXPECT_EQ(Plot->CursorActions().ScrollButton, TPlotMouseButton::mbRight);
         EXPECT_EQ(Plot->StatusPanels()[4], c.Text);
     }
+    Plot->SetZoomChoice(TZoomChoice::zcLeftAxis);
     Plot->SetPlotCursorState(TPlotCursorState::pcsNone);
     EXPECT_EQ(Plot->StatusPanels()[4], "");
+    // "Zoom" itself zooms every axis again.
+    Plot->SetPlotCursorState(TPlotCursorState::pcsZoom);
+    EXPECT_EQ(Plot->ZoomChoice(), TZoomChoice::zcAll);
+    // A double click is not the start of a zoom.
+    EXPECT_TRUE(Plot->PlotChartMouseDown(5, 5, ShiftState::ssLeft));
+    EXPECT_FALSE(Plot->PlotChartMouseDown(5, 5, ShiftState::ssLeft | ShiftState::ssDouble));
 }
 
 TEST_F(MouseTest, WithoutARightAxisCurveThereIsNoZoomY2AndNoY2Text)

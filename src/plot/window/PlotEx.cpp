@@ -150,7 +150,8 @@ TPlotEx::~TPlotEx()
         axis->OnGetLabel = nullptr;
     }
     FMarkedRowsSeries.ArrowSeries().OnClick = nullptr;
-    RemoveLiqHndlrEventSeries();
+    if (FLiqHndlrEventSeries != nullptr) FLiqHndlrEventSeries->Clear();
+    FLiqHndlrEventSeries.reset();
     Clear();
 }
 
@@ -745,6 +746,8 @@ void TPlotEx::AxisLabel(const TChartAxis& Axis, double Value, std::string& Text)
 
 void TPlotEx::SetPlotCursorState(TPlotCursorState Value)
 {
+    // "Zoom" itself zooms every axis; a single axis is one of its choices.
+    if (Value == TPlotCursorState::pcsZoom) FZoomChoice = TZoomChoice::zcAll;
     FPlotCursorState = Value;
     if (Value == TPlotCursorState::pcsMarkRow && FHideMarkedRows) {
         // Marking shows the arrows it works on.
@@ -758,7 +761,8 @@ void TPlotEx::SetPlotCursorState(TPlotCursorState Value)
 void TPlotEx::SetZoomChoice(TZoomChoice Value)
 {
     FZoomChoice = Value;
-    SetPlotCursorState(TPlotCursorState::pcsZoom);
+    FPlotCursorState = TPlotCursorState::pcsZoom;
+    UpdateCursorActions();
 }
 
 void TPlotEx::SetCustomMouseVisible(bool Value)
@@ -867,7 +871,7 @@ void TPlotEx::UpdateCursorActions()
     FCursorActions = std::move(a);
 }
 
-void TPlotEx::PlotChartMouseDown(int /*X*/, int /*Y*/, TShiftState Shift)
+bool TPlotEx::PlotChartMouseDown(int /*X*/, int /*Y*/, TShiftState Shift)
 {
     TChart& chart = Chart();
     FPlotMouseDownShiftState = Shift;
@@ -883,6 +887,7 @@ void TPlotEx::PlotChartMouseDown(int /*X*/, int /*Y*/, TShiftState Shift)
         FOldAuto[i] = axes[i]->Automatic;
         if (!FPannedOrZoomed) FAutoBeforeZoom[i] = axes[i]->Automatic;
     }
+    return !FDblClckd;
 }
 
 void TPlotEx::AfterZoom()

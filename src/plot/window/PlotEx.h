@@ -202,9 +202,10 @@ public:
 
     // ---- mouse actions --------------------------------------------------------------------
     TPlotCursorState PlotCursorState() const { return FPlotCursorState; }
-    // Any change runs UpdateCursorActions.
+    // Any change runs UpdateCursorActions; pcsZoom ("Zoom" itself) zooms
+    // every axis.
     void SetPlotCursorState(TPlotCursorState Value);
-    // A zoom choice also switches to zooming; "Zoom" alone means all axes.
+    // A zoom choice also switches to zooming.
     void SetZoomChoice(TZoomChoice Value);
     TZoomChoice ZoomChoice() const { return FZoomChoice; }
     // The host shows or hides the custom action; hidden falls back to none.
@@ -217,7 +218,9 @@ public:
     TChartCursor FCustomColSeriesFitCursor = crDefault;
 
     // A button went down at the pixel: the axes' ranges are remembered.
-    void PlotChartMouseDown(int X, int Y, TShiftState Shift);
+    // False when the press belongs to a double click: the chart's own
+    // mouse handling (zoom, scroll) must not start.
+    bool PlotChartMouseDown(int X, int Y, TShiftState Shift);
     // The widget finished a zoom or a scroll; the zoom gives the axes that
     // the choice leaves out their remembered ranges back.
     void AfterZoom();
