@@ -254,6 +254,19 @@ TEST_F(CurvesTest, ADeletionInTheMillisecondOfTheRefillStillRefills)
     EXPECT_EQ(curve.IncludedRowsCount(), 4);
 }
 
+TEST_F(CurvesTest, AMouseMoveAfterAColumnDeletionDropsTheCurveFirst)
+{
+    // The deleted column is freed: nothing may read it before the next draw.
+    TGridData& doc = NewDoc({{"t"}, {"a"}, {"b"}}, 4);
+    Add(doc, 1, 2);
+    Add(doc, 1, 3);
+    Draw();
+    FClock->Value += 1.0 / 86400;
+    doc.DeleteColumn(3);
+    Plot->PlotChartMouseMove(500, 250, 0);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(CurvesTest, AColumnEditRedrawsOnlyThatCurve)
 {
     TGridData& doc = NewDoc({{"t"}, {"a"}, {"b"}}, 4);

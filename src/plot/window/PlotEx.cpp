@@ -393,6 +393,8 @@ void TPlotEx::RefillAll()
     DeleteInvalidCurves();
     for (int i = 0; i < FColSeriesList.Count(); ++i) RecalculateColSeries(FColSeriesList.Items(i), true, true);
     FLastRowColUpdateTime = Clock().Now();
+    FSeenDeleteTimes.clear();
+    for (const TGridData* doc : FGridDataList) FSeenDeleteTimes.emplace_back(doc, doc->LastRowColDeleteTime());
 }
 
 void TPlotEx::UpdateForm(bool ForceModified)
@@ -423,21 +425,39 @@ void TPlotEx::ReadPlotDataFromStream(TStream& AStream)
     UpdateCursorActions();
 }
 
+bool TPlotEx::DeletionsPending() const
+{
+    // The clock ticks in milliseconds: a deletion in the millisecond of the
+    // last refill is newer unless that refill already saw it.
+    for (const TGridData* doc : FGridDataList) {
+        const TDateTime deleted = doc->LastRowColDeleteTime();
+        if (deleted == 0.0) continue;
+        if (deleted > FLastRowColUpdateTime) return true;
+        if (deleted == FLastRowColUpdateTime) {
+            const auto seen = std::find_if(FSeenDeleteTimes.begin(), FSeenDeleteTimes.end(),
+                                           [doc](const auto& Entry) { return Entry.first == doc; });
+            if (seen == FSeenDeleteTimes.end() || seen->second != deleted) return true;
+        }
+    }
+    return false;
+}
+
+bool TPlotEx::RefillAfterDeletions()
+{
+    if (!DeletionsPending()) return false;
+    RefillAll();
+    CheckMarkedRowSeriesVisibility();
+    ReplotMarkedRowsSeries();
+    return true;
+}
+
 void TPlotEx::BeforeDrawChart()
 {
+    RefillAfterDeletions();
     for (int i = 0; i < FColSeriesList.Count(); ++i) {
         TKColFastLineSeries& curve = FColSeriesList.Items(i);
         const bool enabled = curve.IsFit() ? FFitSeriesEnabled : FNormalSeriesEnabled;
         if (!enabled && curve.Active()) curve.SetActive(false);
-    }
-    // A deletion in the same millisecond as the last refill counts as newer:
-    // the curves must never keep rows that are gone.
-    for (const TGridData* doc : FGridDataList) {
-        if (doc->LastRowColDeleteTime() != 0.0 && doc->LastRowColDeleteTime() >= FLastRowColUpdateTime) {
-            RefillAll();
-            ReplotMarkedRowsSeries();
-            break;
-        }
     }
 }
 
@@ -781,6 +801,7 @@ bool TPlotEx::HasCurveOnAxis(TVertAxis Axis) const
 
 void TPlotEx::UpdateCursorActions()
 {
+    RefillAfterDeletions();
     TPlotCursorActions a;
     a.ZoomChoice = FZoomChoice;
     for (int i = 0; i < FColSeriesList.Count(); ++i) FColSeriesList.Items(i).Cursor = crCross;
@@ -971,6 +992,12 @@ void TPlotEx::ToggleCrop()
 
 void TPlotEx::ColSeriesClick(TChartSeries& Sender, int ValueIndex)
 {
+    // The curve may draw a column that is gone: the next draw sorts that
+    // out, the click is not taken (the curve must not go while it calls).
+    if (DeletionsPending()) {
+        Chart().Invalidate();
+        return;
+    }
     const int index = GetSeriesIndex(&Sender);
     if (index < 0 || !FOnClickNormalSeries) return;
     const TKColFastLineSeries& curve = FColSeriesList.Items(index);
@@ -1059,6 +1086,8 @@ void TPlotEx::SetHideMarkedRows(bool Value)
 
 const TStatusPanels& TPlotEx::PlotChartMouseMove(int X, int Y, TShiftState Shift)
 {
+    // The curves read their columns: none may be one that was deleted.
+    if (RefillAfterDeletions()) Chart().Invalidate();
     TChart& chart = Chart();
     const TChartRect& r = chart.ChartRect();
     if (X < r.Left || X > r.Right || Y < r.Top || Y > r.Bottom) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/Types.h"
@@ -324,6 +325,10 @@ public:
 
 private:
     void BindCurve(TKColFastLineSeries& Curve);
+    // Drops curves and refills after a row or column deletion in one of the
+    // documents since the last refill; true when it did.
+    bool RefillAfterDeletions();
+    bool DeletionsPending() const;
     void DeleteInvalidCurves();
     void RefillAll();
     void RefreshAutoTitles(TVertAxis VertAxis);
@@ -354,6 +359,8 @@ private:
     bool FAutoBeforeZoom[3] = {true, true, true};
     bool FOldAuto[3] = {true, true, true};
     TDateTime FLastRowColUpdateTime = 0.0;
+    // The documents' deletion times the last refill saw.
+    std::vector<std::pair<const TGridData*, TDateTime>> FSeenDeleteTimes;
     TStatusPanels FStatusPanels;
     TChartCursor FChartCursor = crDefault;
 
