@@ -221,8 +221,11 @@ TEST_F(CurvesTest, RefreshDropsCurvesWhoseColumnsAreGone)
     Add(doc, 1, 3);
     doc.DeleteColumn(2);
     Plot->FModified = false;
+    int repaints = 0;
+    Chart.OnInvalidate = [&] { ++repaints; };
     Plot->UpdateForm(false);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(repaints, 1);  // one for the whole refresh
     EXPECT_FALSE(Plot->FModified);
     Plot->UpdateForm(true);
     EXPECT_TRUE(Plot->FModified);

@@ -40,12 +40,8 @@ public:
     // the dialog.
     bool Save() override;
     bool ShowsDataOf(const TDataConnection& DataConnection) const override { return ContainsDataConnection(DataConnection); }
-    // Refreshes without marking the plot modified.
-    void UpdatePlots() override
-    {
-        UpdatePlot();
-        FChart->Invalidate();
-    }
+    // Refreshes without marking the plot modified; the plot repaints.
+    void UpdatePlots() override { UpdatePlot(); }
     void InitNewPlot(TDataConnection* ActiveCnctn, const std::string& PlotTemplate) override
     {
         InitializeNewPlot(PlotTemplate, ActiveCnctn);

@@ -217,7 +217,7 @@ TKColFastLineSeries& TPlotEx::AddColSeries(TDataColumn* XCol, TDataColumn* YCol,
     UpdateEnabledSeriesOrder();
     FModified = true;
     UpdateCursorActions();
-    Chart().Invalidate();
+    Redraw();
     return *curve;
 }
 
@@ -226,7 +226,7 @@ void TPlotEx::Delete(int Index)
     KX_ASSERT(Index >= 0 && Index < FColSeriesList.Count(), "Series index out of range");
     DeleteCurve(Index);
     if (FColSeriesUsedForRangePlotting >= FColSeriesList.Count()) FColSeriesUsedForRangePlotting = 0;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::Delete(const TDataColumn& XCol, const TDataColumn& YCol)
@@ -281,7 +281,7 @@ void TPlotEx::SetXCol(int Index, TDataColumn* DataColumn)
     curve.SetXCol(DataColumn);
     UpdateGridDataList();
     RecalculateColSeries(curve);
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetYCol(int Index, TDataColumn* DataColumn)
@@ -291,7 +291,7 @@ void TPlotEx::SetYCol(int Index, TDataColumn* DataColumn)
     curve.SetYCol(DataColumn);
     UpdateGridDataList();
     RecalculateColSeries(curve);
-    Chart().Invalidate();
+    Redraw();
 }
 
 TGridData* TPlotEx::GetGridData(int Index) const
@@ -329,7 +329,7 @@ std::int32_t TPlotEx::GetRowFromSeriesItem(const TKColFastLineSeries& AColSeries
 void TPlotEx::SetColSeriesPropsFromColModelType(TKColFastLineSeries& ColSeries)
 {
     kelvix::SetColSeriesPropsFromColModelType(FColSeriesSettings, FColSeriesList, ColSeries);
-    Chart().Invalidate();
+    Redraw();
 }
 
 int TPlotEx::ResModelPropsCount(const TResColModelInfo& ResModelProps) const
@@ -362,13 +362,13 @@ void TPlotEx::RecalculateColSeries(TKColFastLineSeries& ColSeries, bool Recalcul
 void TPlotEx::RecalculateAllNormalColSeries()
 {
     for (int i = 0; i < FColSeriesList.Count(); ++i) RecalculateColSeries(FColSeriesList.Items(i), true, false);
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::RecalculateAllFitColSeries()
 {
     for (int i = 0; i < FColSeriesList.Count(); ++i) RecalculateColSeries(FColSeriesList.Items(i), false, true);
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::DeleteInvalidCurves()
@@ -398,8 +398,23 @@ void TPlotEx::RefillAll()
     for (const TGridData* doc : FGridDataList) FSeenDeleteTimes.emplace_back(doc, doc->LastRowColDeleteTime());
 }
 
+void TPlotEx::Redraw()
+{
+    if (FRedrawHold > 0) {
+        FRedrawPending = true;
+        return;
+    }
+    Chart().Invalidate();
+}
+
 void TPlotEx::UpdateForm(bool ForceModified)
 {
+    // One repaint for the whole refresh.
+    ++FRedrawHold;
+    struct TRelease {
+        int& Hold;
+        ~TRelease() { --Hold; }
+    } release{FRedrawHold};
     if (FColSeriesList.Count() > 0) {
         const TDataColumn* x = FColSeriesList.Items(0).XCol();
         FDoUseTimeFormatForXAxis = FUseTimeFormatForXAxis && x != nullptr && x->Units() == "s" && x->Scale() == 1.0;
@@ -407,12 +422,16 @@ void TPlotEx::UpdateForm(bool ForceModified)
     RestoreXTitleWhenTimeFormatOff();
     RefillAll();
     if (Chart().SeriesCount() > 0) {
-        Chart().Invalidate();
+        FRedrawPending = true;
         CheckMarkedRowSeriesVisibility();
         ReplotMarkedRowsSeries();
     }
     UpdateCursorActions();
     if (ForceModified) FModified = true;
+    if (FRedrawHold == 1 && FRedrawPending) {
+        FRedrawPending = false;
+        Chart().Invalidate();
+    }
 }
 
 void TPlotEx::ReadPlotDataFromStream(TStream& AStream)
@@ -507,7 +526,7 @@ void TPlotEx::UpdateEnabledSeriesOrder()
         c.Pointer.Pen.Color = look.Pointer.Pen.Color;
         c.Pointer.Brush.Color = look.Pointer.Brush.Color;
     }
-    Chart().Invalidate();
+    Redraw();
 }
 
 // ---- visibility ------------------------------------------------------------------------------------------
@@ -519,7 +538,7 @@ void TPlotEx::SetAllSeriesVisibility(bool SetNormalSeries, bool SetFitSeries, bo
         if (curve.IsFit() ? SetFitSeries : SetNormalSeries) curve.SetActive(Visible);
     }
     CheckMarkedRowSeriesVisibility();
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::EnableKind(bool Fit, bool Value)
@@ -548,7 +567,7 @@ void TPlotEx::ClearAllFitSeries(bool ClearAllYColsToo)
         curve.Clear();
         if (ClearAllYColsToo && curve.YCol() != nullptr) curve.YCol()->ClearAllRows();
     }
-    Chart().Invalidate();
+    Redraw();
 }
 
 // ---- settings ------------------------------------------------------------------------------------------
@@ -558,7 +577,7 @@ void TPlotEx::SetSameXPixDrawingStyle(TSameXPixDrawingStyle Value)
     FSameXPixDrawingStyle = Value;
     for (int i = 0; i < FColSeriesList.Count(); ++i) FColSeriesList.Items(i).SetSameXPixDrawingStyle(Value);
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetUseTimeFormatForXAxis(bool Value)
@@ -625,7 +644,7 @@ void TPlotEx::DoSetAxisTitle(TChartAxis& Axis, const std::string& Title)
 {
     if (Axis.Title == Title) return;
     Axis.Title = Title;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetAxisCaption(TAxisKind AnAxis, const std::string& Caption)
@@ -939,14 +958,14 @@ void TPlotEx::AfterZoom()
     }
     FPannedOrZoomed = true;
     UpdateCursorActions();
-    chart.Invalidate();
+    Redraw();
 }
 
 void TPlotEx::AfterScroll()
 {
     FPannedOrZoomed = true;
     UpdateCursorActions();
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::UndoZoom()
@@ -958,7 +977,7 @@ void TPlotEx::UndoZoom()
     }
     FPannedOrZoomed = false;
     UpdateCursorActions();
-    chart.Invalidate();
+    Redraw();
 }
 
 bool TPlotEx::AllowScroll(TAxisKind Axis, TShiftState Shift)
@@ -986,7 +1005,7 @@ void TPlotEx::ToggleCrop()
     }
     RefillAll();
     UpdateCursorActions();
-    Chart().Invalidate();
+    Redraw();
 }
 
 // ---- clicks and marked rows -------------------------------------------------------------------------------------
@@ -996,7 +1015,7 @@ void TPlotEx::ColSeriesClick(TChartSeries& Sender, int ValueIndex)
     // The curve may draw a column that is gone: the next draw sorts that
     // out, the click is not taken (the curve must not go while it calls).
     if (DeletionsPending()) {
-        Chart().Invalidate();
+        Redraw();
         return;
     }
     const int index = GetSeriesIndex(&Sender);
@@ -1023,7 +1042,7 @@ void TPlotEx::MarkRowClick(const TColSeriesMouseInfo& Info)
     doc->Update();
     ReplotMarkedRowsSeries();
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::OffsetFnDClick(const TColSeriesMouseInfo& Info)
@@ -1054,7 +1073,7 @@ void TPlotEx::MarkedRowsSeriesClick(int ArrowIndex)
         FModified = true;
     }
     ReplotMarkedRowsSeries();
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::CheckMarkedRowSeriesVisibility()
@@ -1072,7 +1091,7 @@ void TPlotEx::ReplotMarkedRowsSeries()
     if (first.GridData() == nullptr || first.XCol() == nullptr) return;
     TGridData& doc = *first.GridData();
     FMarkedRowsSeries.SetMarkedRows(doc, *first.XCol(), GetFirstRowToPlot(doc), std::min(GetLastRowToPlot(doc), doc.DataRowCount()));
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetHideMarkedRows(bool Value)
@@ -1088,7 +1107,7 @@ void TPlotEx::SetHideMarkedRows(bool Value)
 const TStatusPanels& TPlotEx::PlotChartMouseMove(int X, int Y, TShiftState Shift)
 {
     // The curves read their columns: none may be one that was deleted.
-    if (RefillAfterDeletions()) Chart().Invalidate();
+    if (RefillAfterDeletions()) Redraw();
     TChart& chart = Chart();
     const TChartRect& r = chart.ChartRect();
     if (X < r.Left || X > r.Right || Y < r.Top || Y > r.Bottom) {
@@ -1237,7 +1256,7 @@ void TPlotEx::UpdatePlotRangeForColSeries()
     left.Title = reference.GetTitleForYAxis();
     FChartAppearance.Axis(TAxisKind::akLeft).TitleFont.Color = reference.Color;
     FChartAppearance.Axis(TAxisKind::akLeft).LabelsFont.Color = reference.Color;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::LegendClickSeries(TKColFastLineSeries& ColSeries)
@@ -1253,7 +1272,7 @@ void TPlotEx::LegendClickSeries(TKColFastLineSeries& ColSeries)
         UpdatePlotRangeForColSeries();
     }
     CheckMarkedRowSeriesVisibility();
-    Chart().Invalidate();
+    Redraw();
 }
 
 // ---- shades -------------------------------------------------------------------------------------------------
@@ -1271,21 +1290,21 @@ void TPlotEx::SetUseShades(bool Value)
         }
     }
     FUseShades = Value;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetLeftShadeValue(double Value)
 {
     if (!FUseShades || FLeftLine == Value) return;
     FLeftLine = Value;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetRightShadeValue(double Value)
 {
     if (!FUseShades || FRightLine == Value) return;
     FRightLine = Value;
-    Chart().Invalidate();
+    Redraw();
 }
 
 double TPlotEx::GetLeftShadeValue() const { return FUseShades ? FLeftLine : Chart().BottomAxis().Minimum(); }
@@ -1314,7 +1333,7 @@ void TPlotEx::EndShadeLineDrag(bool Left, double Value)
         FOldRightLineValue = v;
     }
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
     if (FOnLineChanged) FOnLineChanged();
 }
 
@@ -1370,7 +1389,7 @@ void TPlotEx::SetCopyOfLiqHndlrEventSeries(const TCustomLiqHndlrEventSeries& ALi
     copy->SetVisible(ALiqHandlerSeries.Visible());
     FLiqHndlrEventSeries = std::move(copy);
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::RemoveLiqHndlrEventSeries()
@@ -1379,7 +1398,7 @@ void TPlotEx::RemoveLiqHndlrEventSeries()
     FLiqHndlrEventSeries->Clear();
     FLiqHndlrEventSeries.reset();
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
 }
 
 bool TPlotEx::GetLiqHndlrEventSeriesIsVisible() const

@@ -325,6 +325,8 @@ public:
 
 private:
     void BindCurve(TKColFastLineSeries& Curve);
+    // Asks the widget to draw again; held back while a refresh runs.
+    void Redraw();
     // Drops curves and refills after a row or column deletion in one of the
     // documents since the last refill; true when it did.
     bool RefillAfterDeletions();
@@ -362,6 +364,8 @@ private:
     // The documents' deletion times the last refill saw.
     std::vector<std::pair<const TGridData*, TDateTime>> FSeenDeleteTimes;
     TStatusPanels FStatusPanels;
+    int FRedrawHold = 0;
+    bool FRedrawPending = false;
     TChartCursor FChartCursor = crDefault;
 
     bool FUseShades = false;
