@@ -160,10 +160,9 @@ TKColFastLineSeries* TPlotContainer::AddYSeries(TDataColumn& Column, TVertAxis A
     TXSeriesSet* set = CurrentXSet();
     if (set == nullptr || set->XColumn() == nullptr) return nullptr;
     const std::string title = CurveTitle(FXSeriesSets->Count(), Column.Name(), FCurrentXSet + 1);
-    const bool existed = GetSeriesFromXYCol(*set->XColumn(), Column) != nullptr;
     TKColFastLineSeries& curve = FPlotEx->AddCurve(*set->XColumn(), Column, Axis, title);
-    // A curve that moves to the other axis keeps its look.
-    if (!existed) SetColSeriesPropsFromColModelType(FPlotEx->FColSeriesSettings, FPlotEx->FColSeriesList, curve);
+    // Also a curve moved to the other axis: it looks as its column calls for there.
+    SetColSeriesPropsFromColModelType(FPlotEx->FColSeriesSettings, FPlotEx->FColSeriesList, curve);
     FPlotEx->FModified = true;
     return &curve;
 }
