@@ -6,7 +6,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "import/events/LiqHndlrInfo.h"
 #include "plot/appearance/KSeriesSettingsEx.h"
+#include "plot/window/PlotEx.h"
 #include "plotwin_ui/PlotContainerFixture.h"
 
 namespace kelvix::ui::testing {
@@ -252,10 +254,27 @@ TEST_F(PlotContainerTest, EventSeriesRowsAreOfferedAgainstTheTimeColumnOnly)
         const std::vector<std::string> captions = GridCaptions();
         ASSERT_GE(captions.size(), c.Rows.size());
         EXPECT_EQ(std::vector<std::string>(captions.end() - static_cast<std::ptrdiff_t>(c.Rows.size()), captions.end()), c.Rows);
-        // An event row has a Y1 box only.
+        // An event row has a Y1 box only; checking it shows a copy of the
+        // series with its times on the X column's axis, unchecking takes it away.
         const int last = Window->ColumnGrid()->rowCount() - 1;
-        EXPECT_NE(Window->CheckBoxAt(last, 0), nullptr);
+        QCheckBox* box = Window->CheckBoxAt(last, 0);
+        ASSERT_NE(box, nullptr);
         EXPECT_EQ(Window->CheckBoxAt(last, 1), nullptr);
+        EXPECT_FALSE(box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QApplication::processEvents();
+        const TCustomLiqHndlrEventSeries* copy = Container->PlotEx().LiqHndlrEventSeries();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(Container->PlotEx().GetLiqHndlrEventSeriesIsVisible());
+        const TDataColumn& time = *Container->CurrentXSet()->XColumn();
+        EXPECT_DOUBLE_EQ(copy->TimeScale(), time.Scale() * EventTimeUnitsPerDay(time.Units()));
+        EXPECT_DOUBLE_EQ(list->Items(list->Count() - 1).TimeScale(), copy->TimeScale());
+        Window->FillColumnGrid();
+        EXPECT_TRUE(Window->CheckBoxAt(last, 0)->isChecked());
+        box = Window->CheckBoxAt(last, 0);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QApplication::processEvents();
+        EXPECT_EQ(Container->PlotEx().LiqHndlrEventSeries(), nullptr);
 
         // Against another column no event rows.
         ChooseInCombo(Window->XColumnCombo(), 1);

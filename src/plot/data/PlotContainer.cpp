@@ -31,8 +31,16 @@ void AddRecentPlotFile(const std::string& FileName)
 }  // namespace
 
 TPlotContainer::TPlotContainer(TDataConnections& Owner)
-    : FOwner(Owner), FChart(std::make_unique<TChart>()), FPlotEx(std::make_unique<TPlotExModel>(*FChart))
+    : FOwner(Owner), FChart(std::make_unique<TChart>()), FPlotEx(std::make_unique<TPlotEx>(*FChart))
 {
+    // Zeroing a sensor at a clicked row goes through its bundle's undo stack.
+    FPlotEx->FGetUndoForGridData = [this](TGridData& GridData) -> TUndo* {
+        for (std::int32_t i = 1; i <= FOwner.DataCount(); ++i) {
+            TDataConnection* connection = FOwner.GetConnection(i);
+            if (connection->GridData() == &GridData) return &connection->Undo();
+        }
+        return nullptr;
+    };
 }
 
 TPlotContainer::~TPlotContainer() = default;
@@ -160,18 +168,18 @@ TKColFastLineSeries* TPlotContainer::AddYSeries(TDataColumn& Column, TVertAxis A
     TXSeriesSet* set = CurrentXSet();
     if (set == nullptr || set->XColumn() == nullptr) return nullptr;
     const std::string title = CurveTitle(FXSeriesSets->Count(), Column.Name(), FCurrentXSet + 1);
-    TKColFastLineSeries& curve = FPlotEx->AddCurve(*set->XColumn(), Column, Axis, title);
+    TKColFastLineSeries& curve = FPlotEx->AddColSeries(set->XColumn(), &Column, nullptr, title,
+                                                       Axis == TVertAxis::aRightAxis ? TPlotVertAxis::aRightAxis : TPlotVertAxis::aLeftAxis);
     // Also a curve moved to the other axis: it looks as its column calls for there.
-    SetColSeriesPropsFromColModelType(FPlotEx->FColSeriesSettings, FPlotEx->FColSeriesList, curve);
+    FPlotEx->SetColSeriesPropsFromColModelType(curve);
     FPlotEx->FModified = true;
     return &curve;
 }
 
 void TPlotContainer::RemoveCurve(const TDataColumn& XCol, const TDataColumn& YCol)
 {
-    const int index = FPlotEx->GetColSeriesItemIndexFromCols(XCol, YCol);
-    if (index < 0) return;
-    FPlotEx->DeleteCurve(index);
+    if (FPlotEx->GetColSeriesItemIndexFromCols(XCol, YCol) < 0) return;
+    FPlotEx->Delete(XCol, YCol);
     FPlotEx->FModified = true;
 }
 

@@ -14,6 +14,7 @@
 #include "plot/chart/Chart.h"
 #include "plot/data/XSeriesSets.h"
 #include "plot/files/PlotFile.h"
+#include "plot/window/PlotEx.h"
 
 namespace kelvix {
 
@@ -48,7 +49,7 @@ public:
     void OpenFile(const std::string& AFileName) override;
 
     // ---- the plot -------------------------------------------------------------
-    TPlotExModel& PlotEx() const { return *FPlotEx; }
+    TPlotEx& PlotEx() const { return *FPlotEx; }
     TChart& Chart() const { return *FChart; }
     const std::string& FileName() const { return FFileName; }
     // True when the plot was saved; a template written from the same dialog
@@ -113,7 +114,7 @@ private:
     std::optional<TWindowId> FForm;
     std::string FCaption;
     std::unique_ptr<TChart> FChart;
-    std::unique_ptr<TPlotExModel> FPlotEx;
+    std::unique_ptr<TPlotEx> FPlotEx;
     std::unique_ptr<TXSeriesSets> FXSeriesSets;
     std::int32_t FCurrentXSet = -1;
     std::string FFileName;

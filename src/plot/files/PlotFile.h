@@ -103,10 +103,10 @@ public:
     std::int32_t GetFirstRowToPlot(const TGridData& GridData) const;
     std::int32_t GetLastRowToPlot(const TGridData& GridData) const;
     bool CanPlotRow(const TKColFastLineSeries& Curve, std::int32_t Row) const;
-    void RecalculateColSeries(TKColFastLineSeries& Curve);
+    virtual void RecalculateColSeries(TKColFastLineSeries& Curve);
     void RecalculateAllColSeries();
     // Drops the curves whose columns left their document, refills the rest.
-    void UpdateForm(bool ForceModified);
+    virtual void UpdateForm(bool ForceModified);
 
     // ---- files -------------------------------------------------------------
     // Forgets the curves, applies the template when the file exists, and
@@ -133,7 +133,7 @@ public:
     void ReadSeriesPropertiesFromStream(TStream& AStream);
     void WritePlotDataToStream(TStream& AStream);
     // The model must hold no document yet. Marks the window modified.
-    void ReadPlotDataFromStream(TStream& AStream);
+    virtual void ReadPlotDataFromStream(TStream& AStream);
 
     // The window's position and size; a window keeps them in step.
     virtual TPlotWindowRect WindowRect() const { return FWindowRect; }

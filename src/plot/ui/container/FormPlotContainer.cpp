@@ -24,6 +24,7 @@
 #include "import/events/LiqHndlrInfo.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/data/XSeriesSets.h"
+#include "plot/window/PlotEx.h"
 
 namespace kelvix::ui {
 
@@ -381,19 +382,24 @@ void TfrmPlotContainer::OnEventRowToggled(TCustomLiqHndlrEventSeries& Series, bo
     const TXSeriesSet* set = FContainer.CurrentXSet();
     if (set == nullptr || set->XColumn() == nullptr) return;
     if (Checked) {
-        // The events' times on the X column's axis.
+        // The events' times on the X column's axis, then the plot's own copy.
         double scale = 1.0;
         double offset = 0.0;
         EventSeriesTimeScale(*set->XColumn(), scale, offset);
         Series.SetTimeScale(scale);
         Series.SetTimeOffset(offset);
+        FContainer.PlotEx().SetCopyOfLiqHndlrEventSeries(Series);
+        if (TCustomLiqHndlrEventSeries* copy = FContainer.PlotEx().LiqHndlrEventSeries()) copy->SetVisible(true);
+    } else {
+        FContainer.PlotEx().RemoveLiqHndlrEventSeries();
     }
+    FContainer.PlotEx().FModified = true;
     PlotChanged();
 }
 
 bool TfrmPlotContainer::EventSeriesShown() const
 {
-    return false;
+    return FContainer.PlotEx().GetLiqHndlrEventSeriesIsVisible();
 }
 
 void TfrmPlotContainer::OnDataChosen(int Index)
