@@ -145,6 +145,7 @@ TEST(HelpPages, EveryWindowContextHasItsPage)
         {HelpContext::CountDialog, "rowscolumns.html"},
         {HelpContext::FileManager, "filemanager.html"},
         {HelpContext::Preferences, "preferences.html"},
+        {kPlotWindowHelpContext, "plotwindow.html"},
         {123456789, "index.html"},
     };
     for (const TCase& c : cases) EXPECT_EQ(HelpPageOfContext(c.Context), c.Page) << c.Context;

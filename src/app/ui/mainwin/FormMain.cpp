@@ -915,6 +915,8 @@ int TFormMain::CurrentHelpContext() const
             return HelpContext::FormulaWindow;
         case TWindowKind::Notes:
             return HelpContext::Notes;
+        case TWindowKind::Plot:
+            return kPlotWindowHelpContext;
         default:
             return HelpContext::MainWindow;
     }
