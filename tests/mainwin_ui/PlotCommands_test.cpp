@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -271,6 +272,26 @@ TEST_F(PlotCommandsTest, UseTemplateAppliesToThePlotInFrontOrMakesANewPlotAndBec
     EXPECT_EQ(Connections().PlotExCount(), 1);
     EXPECT_EQ(front.PlotEx().FColSeriesList.Count(), 1);
     EXPECT_TRUE(front.PlotEx().FPlotTemplate.empty());
+}
+
+TEST_F(PlotCommandsTest, APlotComingToTheFrontListsTheDocumentsOpenedMeanwhile)
+{
+    TDataConnection& first = OpenMeasurement(1);
+    Trigger("mnuPlotNew");
+    TfrmPlotContainer* window = FrontPlot();
+    ASSERT_NE(window, nullptr);
+    const TWindowId plot = *Host().TopChild();
+    EXPECT_TRUE(window->Container().FHasFocus);
+    ASSERT_EQ(window->DataCombo()->count(), 1);
+
+    Trigger("mnuFileNew");  // a second document, its window in front
+    EXPECT_FALSE(window->Container().FHasFocus);
+    EXPECT_EQ(window->DataCombo()->count(), 1);
+    Host().BringToFront(plot);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->Container().FHasFocus);
+    ASSERT_EQ(window->DataCombo()->count(), 2);
+    EXPECT_EQ(window->DataCombo()->currentText().toStdString(), first.GetName());
 }
 
 TEST_F(PlotCommandsTest, OlderPlotFilesAreRefusedWithOurOwnMessage)

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableWidget>
@@ -480,6 +482,17 @@ void TfrmPlotContainer::SetSeriesSelectionPanelVisibility(bool Value)
 void TfrmPlotContainer::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // As a child of the main window, the area says which child is active.
+    if (FFrame == nullptr) {
+        for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+                FFrame = frame;
+                break;
+            }
+        }
+        if (FFrame != nullptr && FFrame->mdiArea() != nullptr)
+            connect(FFrame->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) { SetActive(active == FFrame); });
+    }
     if (FShownOnce) return;
     // The container was set up (a new plot or a file) after the window was made.
     FShownOnce = true;
@@ -490,10 +503,15 @@ void TfrmPlotContainer::showEvent(QShowEvent* event)
 void TfrmPlotContainer::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange) return;
-    FContainer.FHasFocus = isActiveWindow();
+    if (event->type() == QEvent::ActivationChange && FFrame == nullptr) SetActive(isActiveWindow());
+}
+
+void TfrmPlotContainer::SetActive(bool Active)
+{
+    if (Active == FContainer.FHasFocus) return;
+    FContainer.FHasFocus = Active;
     // Documents may have been opened or closed meanwhile.
-    if (FContainer.FHasFocus && FShownOnce) RefillPanel();
+    if (Active && FShownOnce) RefillPanel();
 }
 
 void TfrmPlotContainer::Print() {}

@@ -14,6 +14,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QMdiSubWindow;
 class QSplitter;
 class QTabBar;
 class QTableWidget;
@@ -88,6 +89,8 @@ private:
         TCustomLiqHndlrEventSeries* EventSeries = nullptr;  // or an event-series row
     };
     void BuildPanel();
+    // The container is the active window (or no longer).
+    void SetActive(bool Active);
     void UpdatePanelActions();
     TDataConnection* ConnectionOfSet() const;
     TGridData* DocumentOfSet() const;
@@ -108,6 +111,7 @@ private:
 
     TPlotContainer& FContainer;
     TDataConnections& FConnections;
+    QMdiSubWindow* FFrame = nullptr;
     QSplitter* FSplitter = nullptr;
     QWidget* FPanel = nullptr;
     QToolBar* FPanelToolBar = nullptr;
