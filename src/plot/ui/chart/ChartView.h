@@ -106,6 +106,7 @@ public:
     int ColorLineCount() const { return static_cast<int>(FColorLines.size()); }
     TChartColorLine& ColorLine(int Index) const;
     std::function<void(TChartColorLine& Line)> OnColorLineEndDrag;
+    bool DraggingColorLine() const { return FDrag == TDrag::Line; }
     // Range panels drawn under the series (not owned; null removes them).
     void SetPanels(const TChartPanelSeries* Panels, bool ShowCaptions);
 
