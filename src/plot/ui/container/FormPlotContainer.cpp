@@ -26,6 +26,7 @@
 #include "import/events/LiqHndlrInfo.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/data/XSeriesSets.h"
+#include "plot/ui/plotex/FormPlotEx.h"
 #include "plot/window/PlotEx.h"
 
 namespace kelvix::ui {
@@ -71,16 +72,34 @@ TfrmPlotContainer::TfrmPlotContainer(TPlotContainer& Container, TDataConnections
     BuildPanel();
     FSplitter->addWidget(FPanel);
 
-    auto* plot = new QWidget(FSplitter);
-    plot->setObjectName(QStringLiteral("pnlPlot"));
-    FSplitter->addWidget(plot);
+    FPlotHolder = new QWidget(FSplitter);
+    FPlotHolder->setObjectName(QStringLiteral("pnlPlot"));
+    auto* holder = new QVBoxLayout(FPlotHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    FSplitter->addWidget(FPlotHolder);
     FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 1);
     FSplitter->setSizes({260, 900});
     resize(1000, 600);
 }
 
-TfrmPlotContainer::~TfrmPlotContainer() = default;
+TfrmPlotContainer::~TfrmPlotContainer()
+{
+    FContainer.PlotEx().FOnShowSeriesSelectionPanel = nullptr;
+}
+
+void TfrmPlotContainer::EmbedPlotWindow()
+{
+    // Only a plot with X sets has a panel to show or hide.
+    if (FContainer.XSeriesSets() != nullptr)
+        FContainer.PlotEx().FOnShowSeriesSelectionPanel = [this](bool Show) { SetSeriesSelectionPanelVisibility(Show); };
+    else
+        FContainer.PlotEx().FOnShowSeriesSelectionPanel = nullptr;
+    FPlotEx = new TfrmPlotEx(FContainer.PlotEx(), FPlotHolder);
+    FPlotHolder->layout()->addWidget(FPlotEx);
+    FPlotEx->acShowSeriesSelectionPanel->setChecked(FContainer.SeriesSelectionPanelVisible());
+    FPlotEx->UpdateFromLogic();
+}
 
 void TfrmPlotContainer::BuildPanel()
 {
@@ -477,6 +496,10 @@ void TfrmPlotContainer::SetSeriesSelectionPanelVisibility(bool Value)
 {
     FContainer.SetSeriesSelectionPanelVisibility(Value);
     FPanel->setVisible(Value && FContainer.XSeriesSets() != nullptr);
+    if (FPlotEx != nullptr && FPlotEx->acShowSeriesSelectionPanel->isChecked() != Value) {
+        FPlotEx->acShowSeriesSelectionPanel->setChecked(Value);
+        FPlotEx->UpdateFromLogic();
+    }
 }
 
 void TfrmPlotContainer::showEvent(QShowEvent* event)
@@ -496,6 +519,7 @@ void TfrmPlotContainer::showEvent(QShowEvent* event)
     if (FShownOnce) return;
     // The container was set up (a new plot or a file) after the window was made.
     FShownOnce = true;
+    EmbedPlotWindow();
     SetSeriesSelectionPanelVisibility(FContainer.SeriesSelectionPanelVisible());
     RefillPanel();
 }
@@ -514,8 +538,14 @@ void TfrmPlotContainer::SetActive(bool Active)
     if (Active && FShownOnce) RefillPanel();
 }
 
-void TfrmPlotContainer::Print() {}
+void TfrmPlotContainer::Print()
+{
+    if (FPlotEx != nullptr) FPlotEx->Print();
+}
 
-void TfrmPlotContainer::PrintPreview() {}
+void TfrmPlotContainer::PrintPreview()
+{
+    if (FPlotEx != nullptr) FPlotEx->PrintPreview();
+}
 
 }  // namespace kelvix::ui

@@ -50,6 +50,7 @@ public:
     ~TfrmPlotContainer() override;
 
     TPlotContainer& Container() const { return FContainer; }
+    // Null until the window is first shown.
     TfrmPlotEx* PlotWindow() const { return FPlotEx; }
 
     // ---- the panel ------------------------------------------------------------
@@ -89,6 +90,8 @@ private:
         TCustomLiqHndlrEventSeries* EventSeries = nullptr;  // or an event-series row
     };
     void BuildPanel();
+    // The plot window, made once the container is set up.
+    void EmbedPlotWindow();
     // The container is the active window (or no longer).
     void SetActive(bool Active);
     void UpdatePanelActions();
@@ -113,6 +116,7 @@ private:
     TDataConnections& FConnections;
     QMdiSubWindow* FFrame = nullptr;
     QSplitter* FSplitter = nullptr;
+    QWidget* FPlotHolder = nullptr;
     QWidget* FPanel = nullptr;
     QToolBar* FPanelToolBar = nullptr;
     QAction* FacAddXSet = nullptr;
