@@ -3,11 +3,14 @@
 // the quick plots of one sensor.
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "import/events/LiqHndlrInfo.h"
 #include "plot/appearance/KSeriesSettingsEx.h"
+#include "plot/ui/plotex/FormPlotEx.h"
 #include "plot/window/PlotEx.h"
 #include "plotwin_ui/PlotContainerFixture.h"
 
@@ -287,7 +290,12 @@ TEST_F(PlotContainerTest, QuickPlotOfASensorPutsFOnY1AndDOnY2)
 {
     TDataConnection& data = OpenMeasurement(4);
     NewPlot(data);
-    for (int n = 1; n <= 8; ++n) EXPECT_EQ(Window->QuickPlotAction(n)->isVisible(), n <= 4) << "sensor " << n;
+    for (int n = 1; n <= 8; ++n) {
+        EXPECT_EQ(Window->QuickPlotAction(n)->isVisible(), n <= 4) << "sensor " << n;
+        const auto* button = Window->findChild<QToolButton*>(QStringLiteral("btnQuickX%1Plot").arg(n));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isVisible(), n <= 4) << "sensor " << n;
+    }
     EXPECT_EQ(Window->QuickPlotAction(1)->toolTip().toStdString(), "Plot all f and D values for sensor 1");
     auto* button = Window->findChild<QToolButton*>(QStringLiteral("btnQuickX1Plot"));
     ASSERT_NE(button, nullptr);
@@ -308,6 +316,75 @@ TEST_F(PlotContainerTest, QuickPlotOfASensorPutsFOnY1AndDOnY2)
     }
     EXPECT_TRUE(BoxChecked(Column(data, "F_1:3"), 0));
     EXPECT_TRUE(BoxChecked(Column(data, "D_1:5"), 1));
+}
+
+TEST_F(PlotContainerTest, ThePlotWindowsToolBarHidesAndShowsThePanel)
+{
+    TDataConnection& data = OpenMeasurement(1);
+    NewPlot(data);
+    TfrmPlotEx* plot = Window->PlotWindow();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->parentWidget()->objectName().toStdString(), "pnlPlot");
+    QAction* toggle = plot->acShowSeriesSelectionPanel;
+    ASSERT_TRUE(toggle->isVisible());
+    QWidget* button = plot->ActionToolBarPlot().widgetForAction(toggle);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(Window->SeriesSelectionPanel()->isVisible());
+    EXPECT_FALSE(Container->SeriesSelectionPanelVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(Window->SeriesSelectionPanel()->isVisible());
+}
+
+TEST_F(PlotContainerTest, APlotFromAFileHasNoPanelToShow)
+{
+    TDataConnection& data = OpenMeasurement(1);
+    NewPlot(data);
+    ClickBox(Column(data, "F_1:3"), 0);
+    const std::string file = Dir.filePath(QStringLiteral("p.ktp")).toStdString();
+    Container->PlotEx().SaveToFile(file);
+    Window.reset();
+    Container = std::make_unique<TPlotContainer>(*Connections);
+    Container->OpenFile(file);
+    Window = std::make_unique<TfrmPlotContainer>(*Container, *Connections);
+    Window->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(Window->SeriesSelectionPanel()->isVisible());
+    ASSERT_NE(Window->PlotWindow(), nullptr);
+    EXPECT_FALSE(Window->PlotWindow()->acShowSeriesSelectionPanel->isVisible());
+    EXPECT_EQ(Container->PlotEx().FColSeriesList.Count(), 1);
+}
+
+// A generated four-sensor measurement, sensor 1 quick-plotted with its events.
+TEST_F(PlotContainerTest, ScreenshotOfAQuickPlotOfSensor1)
+{
+    TDataConnection& data = OpenMeasurement(4);
+    NewPlot(data);
+    QTest::mouseClick(Window->findChild<QToolButton*>(QStringLiteral("btnQuickX1Plot")), Qt::LeftButton);
+    QApplication::processEvents();
+    const std::vector<std::string> rows = GridCaptions();
+    const auto events = std::find(rows.begin(), rows.end(), "S1 Liquid handler events");
+    ASSERT_NE(events, rows.end());
+    QCheckBox* box = Window->CheckBoxAt(static_cast<int>(events - rows.begin()), 0);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_TRUE(Container->PlotEx().GetLiqHndlrEventSeriesIsVisible());
+    const QImage image = Window->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(1280, 800));
+    // The F curve of overtone 3 is drawn in its colour somewhere on the chart.
+    const TColor f3 = DefaultLook(3, true).Color;
+    const QColor wanted(static_cast<int>(f3 & 0xFF), static_cast<int>((f3 >> 8) & 0xFF), static_cast<int>((f3 >> 16) & 0xFF));
+    int hits = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 300; x < image.width(); x += 2) hits += QColor(image.pixel(x, y)) == wanted ? 1 : 0;
+    }
+    EXPECT_GT(hits, 20);
+    const QByteArray dir = qgetenv("KELVIX_SCREENSHOT_DIR");
+    const QString folder = dir.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(dir);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + "/plot-quick-sensor1.png"));
 }
 
 }  // namespace

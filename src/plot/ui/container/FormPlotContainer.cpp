@@ -151,6 +151,7 @@ void TfrmPlotContainer::BuildPanel()
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         quickLayout->addWidget(button, (n - 1) / 2, (n - 1) % 2);
         FacQuickPlot[static_cast<std::size_t>(n - 1)] = action;
+        FbtnQuickPlot[static_cast<std::size_t>(n - 1)] = button;
     }
     column->addWidget(quick);
 
@@ -355,7 +356,12 @@ void TfrmPlotContainer::UpdatePanelActions()
     const TXSeriesSets* sets = FContainer.XSeriesSets();
     FacAddXSet->setEnabled(sets != nullptr);
     FacDeleteXSet->setEnabled(sets != nullptr && FtcXSets->count() > 1);
-    for (int n = 1; n <= kQuickPlotSensors; ++n) QuickPlotAction(n)->setVisible(sets != nullptr && FContainer.CanAutoplotXtal(n));
+    for (int n = 1; n <= kQuickPlotSensors; ++n) {
+        // Only the sensors of the chosen document.
+        const bool offered = sets != nullptr && FContainer.CanAutoplotXtal(n);
+        QuickPlotAction(n)->setVisible(offered);
+        FbtnQuickPlot[static_cast<std::size_t>(n - 1)]->setVisible(offered);
+    }
 }
 
 // ---- the user's choices ------------------------------------------------------------------

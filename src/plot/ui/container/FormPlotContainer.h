@@ -122,6 +122,7 @@ private:
     QAction* FacAddXSet = nullptr;
     QAction* FacDeleteXSet = nullptr;
     std::array<QAction*, kQuickPlotSensors> FacQuickPlot{};
+    std::array<QToolButton*, kQuickPlotSensors> FbtnQuickPlot{};
     QTabBar* FtcXSets = nullptr;
     QComboBox* FcbData = nullptr;
     QComboBox* FcbXColumn = nullptr;
