@@ -318,6 +318,28 @@ TEST_F(PlotContainerTest, QuickPlotOfASensorPutsFOnY1AndDOnY2)
     EXPECT_TRUE(BoxChecked(Column(data, "D_1:5"), 1));
 }
 
+TEST_F(PlotContainerTest, ASetWhoseXColumnWasDeletedTakesAnotherOne)
+{
+    TDataConnection& data = OpenMeasurement(1);
+    NewPlot(data);
+    Window->AddXSetAction()->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(Container->XSeriesSets()->Count(), 2);
+    TDataColumns& columns = data.GridData()->DataColumns();
+    TDataColumn* second = Container->CurrentXSet()->XColumn();
+    ClickBox(Column(data, "F_1:3"), 0);
+    ASSERT_EQ(Container->PlotEx().FColSeriesList.Count(), 1);
+    // The user deletes that column in the data window, then comes back.
+    columns.DeleteColumn(columns.GetColumnIndex(second));
+    Window->RefillPanel();
+    TDataColumn* now = Container->CurrentXSet()->XColumn();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(columns.GetColumnIndex(now), 0);
+    EXPECT_NE(now, Container->XSeriesSets()->GetItem(0).XColumn());
+    EXPECT_EQ(Container->PlotEx().FColSeriesList.Count(), 0);  // its curve went with it
+    EXPECT_EQ(Window->XColumnCombo()->currentText().toStdString(), now->Name());
+}
+
 TEST_F(PlotContainerTest, ThePlotWindowsToolBarHidesAndShowsThePanel)
 {
     TDataConnection& data = OpenMeasurement(1);

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/base/PromptService.h"
 #include "core/columns/DataColumn.h"
@@ -222,8 +223,34 @@ TGridData* TfrmPlotContainer::DocumentOfSet() const
 void TfrmPlotContainer::RefillPanel()
 {
     if (FContainer.XSeriesSets() == nullptr) return;
+    ReplaceVanishedXColumns();
     FillDataCombo();
     FillXSetTabs();
+}
+
+void TfrmPlotContainer::ReplaceVanishedXColumns()
+{
+    // A set's X column deleted from its document meanwhile: the set takes
+    // the first free column, the curves of the old one are dropped.
+    TXSeriesSets* sets = FContainer.XSeriesSets();
+    bool replaced = false;
+    for (std::int32_t i = 0; sets != nullptr && i < sets->Count(); ++i) {
+        TXSeriesSet& set = sets->GetItem(i);
+        if (set.DataColumns() == nullptr || set.XColumn() == nullptr || set.DataColumns()->GetColumnIndex(set.XColumn()) != 0) continue;
+        set.SetXColumn(nullptr);
+        set.SetXColumn(FirstFreeXColumn(*sets, *set.DataColumns()));
+        replaced = true;
+    }
+    if (replaced) FContainer.UpdatePlot();
+}
+
+bool TfrmPlotContainer::Offered(const TDataColumn* Column, bool AsX) const
+{
+    const TXSeriesSets* sets = FContainer.XSeriesSets();
+    const TXSeriesSet* set = FContainer.CurrentXSet();
+    if (sets == nullptr || set == nullptr || Column == nullptr) return false;
+    const std::vector<TDataColumn*> columns = AsX ? XColumnChoices(*sets, FContainer.CurrentXSetIndex()) : YColumnChoices(*set);
+    return std::find(columns.begin(), columns.end(), Column) != columns.end();
 }
 
 void TfrmPlotContainer::FillDataCombo()
@@ -385,6 +412,11 @@ void TfrmPlotContainer::OnBoxToggled(int Row, int Column, bool Checked)
 {
     if (FFilling || Row < 0 || Row >= static_cast<int>(FRows.size())) return;
     const TGridRow entry = FRows[static_cast<std::size_t>(Row)];
+    // The grid may show a column that has gone since it was filled.
+    if (entry.Column != nullptr && !Offered(entry.Column, false)) {
+        RefillPanel();
+        return;
+    }
     Run([&] {
         if (entry.EventSeries != nullptr) {
             OnEventRowToggled(*entry.EventSeries, Checked);
@@ -434,6 +466,11 @@ void TfrmPlotContainer::OnDataChosen(int Index)
     if (FFilling || Index < 0 || Index >= static_cast<int>(FDataChoices.size())) return;
     TDataConnection* chosen = FDataChoices[static_cast<std::size_t>(Index)];
     if (chosen == FcbDataBeforeChange) return;
+    const std::vector<TDataConnection*> open = FContainer.DataChoices();
+    if (std::find(open.begin(), open.end(), chosen) == open.end()) {
+        RefillPanel();
+        return;
+    }
     Run([&] {
         FContainer.ChangeDataConnection(*chosen, Prompts());
         FillDataCombo();
@@ -448,6 +485,10 @@ void TfrmPlotContainer::OnXColumnChosen(int Index)
     TDataColumn* column = FXChoices[static_cast<std::size_t>(Index)];
     const TXSeriesSet* set = FContainer.CurrentXSet();
     if (set == nullptr || set->XColumn() == column) return;
+    if (!Offered(column, true)) {
+        RefillPanel();
+        return;
+    }
     Run([&] {
         FContainer.ChangeCurrentXColumn(*column);
         FillDataCombo();

@@ -96,6 +96,9 @@ private:
     void SetActive(bool Active);
     void UpdatePanelActions();
     TDataConnection* ConnectionOfSet() const;
+    void ReplaceVanishedXColumns();
+    // Still a Y row (or, AsX, an X choice) of the current set.
+    bool Offered(const TDataColumn* Column, bool AsX) const;
     TGridData* DocumentOfSet() const;
     void SelectDataOfCurrentSet();
     void OnDataChosen(int Index);
