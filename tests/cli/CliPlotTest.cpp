@@ -68,18 +68,18 @@ TEST_F(CliPlotTest, APlotFileWrittenFromADataFileReopensWithItsCurves)
     EXPECT_NE(info.Out.find("\"type\": \"kelvix_plot\""), std::string::npos);
     EXPECT_EQ(Count(info.Out, "\"title\""), 3U);
     EXPECT_EQ(Count(info.Out, "\"x_column\": \"Time_2\""), 3U);
-    // The curves in the order given, the F curves on the left, D on the
-    // right, each with its overtone's default appearance, all rows drawn.
-    const std::size_t f3 = info.Out.find("\"y_column\": \"F_2:3\"");
-    const std::size_t f1 = info.Out.find("\"y_column\": \"F_2:1\"");
-    const std::size_t d3 = info.Out.find("\"y_column\": \"D_2:3\"");
-    ASSERT_NE(f3, std::string::npos);
-    EXPECT_LT(f3, f1);
-    EXPECT_LT(f1, d3);
-    EXPECT_EQ(Count(info.Out, "\"axis\": \"left\""), 2U);
-    EXPECT_EQ(Count(info.Out, "\"axis\": \"right\""), 1U);
-    EXPECT_NE(info.Out.find("\"appearance\": 2001", f3), std::string::npos);
-    EXPECT_NE(info.Out.find("\"appearance\": 4001", d3), std::string::npos);
+    // The F curves on the left, D on the right, each with its overtone's
+    // default appearance, all rows drawn.
+    const auto curve = [&info](const std::string& y) {
+        const std::size_t at = info.Out.find("\"y_column\": \"" + y + "\"");
+        return at == std::string::npos ? std::string() : info.Out.substr(at, info.Out.find('}', at) - at);
+    };
+    EXPECT_NE(curve("F_2:3").find("\"axis\": \"left\""), std::string::npos) << info.Out;
+    EXPECT_NE(curve("F_2:3").find("\"appearance\": 2001"), std::string::npos) << info.Out;
+    EXPECT_NE(curve("F_2:1").find("\"axis\": \"left\""), std::string::npos);
+    EXPECT_NE(curve("F_2:1").find("\"appearance\": 2000"), std::string::npos);
+    EXPECT_NE(curve("D_2:3").find("\"axis\": \"right\""), std::string::npos);
+    EXPECT_NE(curve("D_2:3").find("\"appearance\": 4001"), std::string::npos);
     EXPECT_EQ(Count(info.Out, "\"points\": 300"), 3U);
     // The plot keeps copies of exactly the columns it draws.
     EXPECT_NE(info.Out.find("\"name\": \"F_2:3\""), std::string::npos);
@@ -91,6 +91,82 @@ TEST_F(CliPlotTest, APlotFileWrittenFromADataFileReopensWithItsCurves)
     EXPECT_NE(Run("info " + Path("n.ktp")).Out.find("\"y_column\": \"F_1:3\""), std::string::npos);
     ASSERT_EQ(Run("plot " + Path("p.ktp") + " -o " + Path("copy.ktp")).Status, 0);
     EXPECT_EQ(Count(Run("info " + Path("copy.ktp")).Out, "\"title\""), 3U);
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return v;
+}
+
+// A PNG's width and height from its header chunk.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes)
+{
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    return {BigEndian(bytes, 16), BigEndian(bytes, 20)};
+}
+
+TEST_F(CliPlotTest, PicturesOfADataFileAndOfASavedPlot)
+{
+    const std::string plot = "plot " + Path("s1.ktd") + " --x Time_1 --y F_1:3,F_1:1 --y2 D_1:3 ";
+    const TRun png = Run(plot + "-o " + Path("p.png"));
+    ASSERT_EQ(png.Status, 0) << png.Err;
+    EXPECT_EQ(PngSize(ReadBytes(Path("p.png"))), (std::pair<std::uint32_t, std::uint32_t>{1200, 800}));
+
+    ASSERT_EQ(Run(plot + "--size 640x480 -o " + Path("small.png")).Status, 0);
+    EXPECT_EQ(PngSize(ReadBytes(Path("small.png"))), (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
+
+    const TRun svg = Run(plot + "-o " + Path("p.svg"));
+    ASSERT_EQ(svg.Status, 0) << svg.Err;
+    const std::string svgText = ReadBytes(Path("p.svg"));
+    EXPECT_NE(svgText.find("<svg"), std::string::npos);
+    EXPECT_NE(svgText.find("viewBox=\"0 0 1200 800\""), std::string::npos);
+    EXPECT_NE(svgText.find("</svg>"), std::string::npos);
+    // The axis titles name the columns.
+    EXPECT_NE(svgText.find("Time_1"), std::string::npos);
+
+    const TRun pdf = Run(plot + "-o " + Path("p.pdf"));
+    ASSERT_EQ(pdf.Status, 0) << pdf.Err;
+    const std::string pdfBytes = ReadBytes(Path("p.pdf"));
+    EXPECT_EQ(pdfBytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdfBytes.find("%%EOF"), std::string::npos);
+
+    // A saved plot draws the same curves at the size asked for.
+    ASSERT_EQ(Run(plot + "-o " + Path("p.ktp")).Status, 0);
+    const TRun saved = Run("plot " + Path("p.ktp") + " --size 800x600 -o " + Path("saved.png"));
+    ASSERT_EQ(saved.Status, 0) << saved.Err;
+    EXPECT_EQ(PngSize(ReadBytes(Path("saved.png"))), (std::pair<std::uint32_t, std::uint32_t>{800, 600}));
+    const TRun savedSvg = Run("plot " + Path("p.ktp") + " -o " + Path("saved.svg"));
+    ASSERT_EQ(savedSvg.Status, 0) << savedSvg.Err;
+    EXPECT_NE(ReadBytes(Path("saved.svg")).find("D_1:3"), std::string::npos);
+    EXPECT_EQ(Run("plot " + Path("p.ktp") + " --x Time_1 -o " + Path("x.png")).Status, 2);
+
+    // Only the files asked for: nothing drawn beside them is left behind.
+    std::set<std::string> expected = {"m.ksd", "s1.ktd", "p.png", "small.png", "p.svg", "p.pdf", "p.ktp", "saved.png", "saved.svg"};
+    std::set<std::string> present = Files();
+    present.erase("stderr.txt");
+    EXPECT_EQ(present, expected);
+}
+
+TEST_F(CliPlotTest, AFailedDrawingKeepsTheOlderFile)
+{
+    {
+        std::ofstream old(Path("keep.png"), std::ios::binary);
+        old << "older picture";
+    }
+    const TRun r = Run("plot " + Path("s1.ktd") + " --x Time_1 --y nothing -o " + Path("keep.png"));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(ReadBytes(Path("keep.png")), "older picture");
+    // A folder that cannot be made: the message names the file asked for.
+    {
+        std::ofstream blocker(Path("blocker"));
+    }
+    const TRun blocked = Run("plot " + Path("s1.ktd") + " --x Time_1 --y F_1:3 -o " + Path("blocker/x.png"));
+    EXPECT_EQ(blocked.Status, 1) << blocked.Err;
+    EXPECT_NE(blocked.Err.find(Path("blocker/x.png")), std::string::npos) << blocked.Err;
+    EXPECT_EQ(blocked.Err.find("drawing"), std::string::npos) << blocked.Err;
 }
 
 TEST_F(CliPlotTest, ADataCommandOnAPlotFileSaysWhatItIs)

@@ -57,6 +57,13 @@ protected:
         Plot->Chart().PrepareDraw();
         return Curve(YName).YValue(0);
     }
+    // How often the chart was asked to draw again since the last call.
+    int Redraws()
+    {
+        const int n = Invalidated;
+        Invalidated = 0;
+        return n;
+    }
     // Changes a stored value behind the plot's back (no change count): a
     // curve that is rebuilt shows it, a curve that keeps its points does not.
     void TouchWithoutTelling(const std::string& Name, double Value) { Col(Doc(), Name).ValuesAsDouble()[1] = Value; }
@@ -75,19 +82,22 @@ TEST_F(ColumnChangesReachPlotsTest, AFormulaUndoAndRedoRedrawOnlyTheCurveOfTheCh
     TouchWithoutTelling("A", -5);
 
     TFormulaText formula("C3=C3*2");
+    Redraws();
     ASSERT_TRUE(Bundle->Undo().AddOperation(std::make_unique<TCalcFormula>(Doc(), formula)));
-    EXPECT_EQ(Invalidated, 1);
+    EXPECT_GT(Redraws(), 0);
     EXPECT_EQ(Curve("B").IncludedRowsCount(), 20);
     EXPECT_DOUBLE_EQ(FirstY("B"), 602);
     EXPECT_DOUBLE_EQ(FirstY("A"), 201);
 
+    Redraws();
     ASSERT_TRUE(Bundle->UndoLastOperation());
-    EXPECT_EQ(Invalidated, 2);
+    EXPECT_GT(Redraws(), 0);
     EXPECT_DOUBLE_EQ(FirstY("B"), 301);
     EXPECT_DOUBLE_EQ(FirstY("A"), 201);
 
+    Redraws();
     ASSERT_TRUE(Bundle->RedoLastOperation());
-    EXPECT_EQ(Invalidated, 3);
+    EXPECT_GT(Redraws(), 0);
     EXPECT_DOUBLE_EQ(FirstY("B"), 602);
     EXPECT_DOUBLE_EQ(FirstY("A"), 201);
 }

@@ -41,11 +41,7 @@ public:
     bool Save() override;
     bool ShowsDataOf(const TDataConnection& DataConnection) const override { return ContainsDataConnection(DataConnection); }
     // Refreshes without marking the plot modified.
-    void UpdatePlots() override
-    {
-        UpdatePlot();
-        FChart->Invalidate();
-    }
+    void UpdatePlots() override { UpdatePlot(); }
     void InitNewPlot(TDataConnection* ActiveCnctn, const std::string& PlotTemplate) override
     {
         InitializeNewPlot(PlotTemplate, ActiveCnctn);

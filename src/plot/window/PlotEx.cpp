@@ -349,7 +349,8 @@ void TPlotEx::RecalculateColSeries(TKColFastLineSeries& ColSeries, bool Recalcul
     if (ColSeries.XCol() == nullptr || ColSeries.YCol() == nullptr || ColSeries.GridData() == nullptr) return;
     const bool fit = ColSeries.IsFit();
     if ((fit && !RecalculateFitSeries) || (!fit && !RecalculateNormalSeries)) return;
-    ColSeries.Clear();
+    // A curve whose rows and columns did not change keeps its drawn points.
+    ColSeries.ResetRowsToPlot();
     const TGridData& doc = *ColSeries.GridData();
     const std::int32_t last = std::min(GetLastRowToPlot(doc), doc.DataRowCount());
     for (std::int32_t row = std::max(GetFirstRowToPlot(doc), 1); row <= last; ++row) {
