@@ -169,6 +169,40 @@ TEST_F(CliPlotTest, AFailedDrawingKeepsTheOlderFile)
     EXPECT_EQ(blocked.Err.find("drawing"), std::string::npos) << blocked.Err;
 }
 
+// A plot file of the older kind: the data file (with the older plot's
+// identifier), the plot settings as text lines and a chart part.
+void WriteOlderPlotFile(const std::string& dataFile, const std::string& plotFile)
+{
+    std::string data = ReadBytes(dataFile);
+    const std::int32_t id = 40000;
+    std::memcpy(data.data() + 19, &id, 4);
+    const std::string settings = "PlotType=2\r\nXColumnDeltaIndex=1\r\nYColumnDeltaIndexes1=4\r\n";
+    const std::string chart(9, 'C');
+    std::ofstream out(plotFile, std::ios::binary);
+    for (const std::size_t n : {data.size(), settings.size(), chart.size()}) {
+        const auto length = static_cast<std::int32_t>(n);
+        out.write(reinterpret_cast<const char*>(&length), 4);
+    }
+    out.write("\r\n\0\0", 4);
+    out << data << settings << chart;
+}
+
+TEST_F(CliPlotTest, AnOlderPlotFileOpensAsTheDocumentItKeeps)
+{
+    WriteOlderPlotFile(Path("s1.ktd"), Path("old.ktp"));
+    const TRun info = Run("info " + Path("old.ktp"));
+    ASSERT_EQ(info.Status, 0) << info.Err;
+    EXPECT_NE(info.Out.find("\"name\": \"old "), std::string::npos);
+    EXPECT_NE(info.Out.find("\"name\": \"F_1:3\""), std::string::npos);
+    EXPECT_NE(info.Out.find("\"rows\": 300"), std::string::npos);
+    ASSERT_EQ(Run("plot " + Path("old.ktp") + " --x Time_1 --y F_1:3 -o " + Path("new.ktp")).Status, 0);
+    EXPECT_NE(Run("info " + Path("new.ktp")).Out.find("\"y_column\": \"F_1:3\""), std::string::npos);
+    // Its temporary parts do not outlive the command.
+    std::set<std::string> present = Files();
+    present.erase("stderr.txt");
+    EXPECT_EQ(present, (std::set<std::string>{"m.ksd", "s1.ktd", "old.ktp", "new.ktp"}));
+}
+
 TEST_F(CliPlotTest, ADataCommandOnAPlotFileSaysWhatItIs)
 {
     ASSERT_EQ(Run("plot " + Path("s1.ktd") + " --x Time_1 --y F_1:3 -o " + Path("p.ktp")).Status, 0);
