@@ -30,20 +30,28 @@ protected:
     {
         RegisterPlotContainers();
         Bundle = &Connections.New();
-        Fill(Doc(), {{"Time"}, {"A"}, {"B"}}, 20);
-        Plot = &dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Bundle, ""));
-        Plot->AddYSeries(Col(Doc(), "A"), TVertAxis::aLeftAxis);
-        Plot->AddYSeries(Col(Doc(), "B"), TVertAxis::aRightAxis);
-        TChart& chart = Plot->Chart();
+        // A is the frequency shift of sensor 1.
+        Fill(Doc(), {{"Time"}, {"A", "F3", 1}, {"B"}}, 20);
+        Col(Doc(), "A").SetXtal(1);
+        Plot = &NewPlot(Invalidated);
+    }
+
+    TPlotContainer& NewPlot(int& Invalidations)
+    {
+        auto& plot = dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Bundle, ""));
+        plot.AddYSeries(Col(Doc(), "A"), TVertAxis::aLeftAxis);
+        plot.AddYSeries(Col(Doc(), "B"), TVertAxis::aRightAxis);
+        TChart& chart = plot.Chart();
         chart.SetSize(400, 300);
         chart.SetChartRect({0, 0, 400, 300});
         // Fixed ranges: only the columns decide what is rebuilt.
         for (TChartAxis* axis : {&chart.BottomAxis(), &chart.LeftAxis(), &chart.RightAxis()}) {
             axis->Automatic = axis->AutomaticMinimum = axis->AutomaticMaximum = false;
-            axis->SetMinMax(0, 1000);
+            axis->SetMinMax(-1000, 1000);
         }
-        chart.OnInvalidate = [this] { ++Invalidated; };
+        chart.OnInvalidate = [&Invalidations] { ++Invalidations; };
         chart.PrepareDraw();
+        return plot;
     }
 
     TGridData& Doc() const { return *Bundle->GridData(); }
@@ -100,6 +108,35 @@ TEST_F(ColumnChangesReachPlotsTest, AFormulaUndoAndRedoRedrawOnlyTheCurveOfTheCh
     EXPECT_GT(Redraws(), 0);
     EXPECT_DOUBLE_EQ(FirstY("B"), 602);
     EXPECT_DOUBLE_EQ(FirstY("A"), 201);
+}
+
+TEST_F(ColumnChangesReachPlotsTest, ZeroingASensorInOnePlotRedrawsTheOtherPlotsOfTheDocument)
+{
+    int otherInvalidated = 0;
+    TPlotContainer& other = NewPlot(otherInvalidated);
+    const auto firstY = [&other, this](const std::string& YName) {
+        other.Chart().PrepareDraw();
+        return other.GetSeriesFromXYCol(Col(Doc(), "Time"), Col(Doc(), YName))->YValue(0);
+    };
+    ASSERT_DOUBLE_EQ(firstY("A"), 201);
+    ASSERT_DOUBLE_EQ(firstY("B"), 301);
+    TouchWithoutTelling("B", -6);
+    otherInvalidated = 0;
+
+    // A click with the offset tool on the A curve at its first row.
+    TColSeriesMouseInfo click;
+    click.SeriesIndex = Plot->PlotEx().GetSeriesIndex(&Curve("A"));
+    click.RowIndex = 1;
+    Plot->PlotEx().OffsetFnDClick(click);
+    ASSERT_EQ(Bundle->Undo().UndoCount(), 1);
+    EXPECT_GT(otherInvalidated, 0);
+    EXPECT_DOUBLE_EQ(firstY("A"), 0);
+    EXPECT_DOUBLE_EQ(firstY("B"), 301);
+
+    otherInvalidated = 0;
+    ASSERT_TRUE(Bundle->UndoLastOperation());
+    EXPECT_GT(otherInvalidated, 0);
+    EXPECT_DOUBLE_EQ(firstY("A"), 201);
 }
 
 TEST_F(ColumnChangesReachPlotsTest, ACurveRefilledWithOtherRowsIsRebuilt)
