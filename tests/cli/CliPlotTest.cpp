@@ -203,6 +203,25 @@ TEST_F(CliPlotTest, AnOlderPlotFileOpensAsTheDocumentItKeeps)
     EXPECT_EQ(present, (std::set<std::string>{"m.ksd", "s1.ktd", "old.ktp", "new.ktp"}));
 }
 
+TEST_F(CliPlotTest, ATemplateGivesTheAppearanceAndABrokenOneWritesNothing)
+{
+    ASSERT_EQ(Run("plot " + Path("s1.ktd") + " --x Time_1 --y F_1:3 -o " + Path("p.ktp")).Status, 0);
+    // A template is a plot file without its plot data block (id 3211, version 3).
+    const std::string plot = ReadBytes(Path("p.ktp"));
+    const std::size_t data = plot.find(std::string("\x8B\x0C\x03\x00", 4));
+    ASSERT_NE(data, std::string::npos);
+    std::ofstream(Path("t.kpt"), std::ios::binary) << plot.substr(0, data);
+    const TRun templated = Run("plot " + Path("s1.ktd") + " --x Time_1 --y D_1:3 --template " + Path("t.kpt") + " -o " + Path("t.png"));
+    ASSERT_EQ(templated.Status, 0) << templated.Err;
+    EXPECT_TRUE(fs::exists(Path("t.png")));
+
+    std::ofstream(Path("bad.kpt"), std::ios::binary) << plot.substr(0, data / 2);
+    const TRun broken = Run("plot " + Path("s1.ktd") + " --x Time_1 --y D_1:3 --template " + Path("bad.kpt") + " -o " + Path("b.png"));
+    EXPECT_EQ(broken.Status, 1);
+    EXPECT_FALSE(broken.Err.empty());
+    EXPECT_FALSE(fs::exists(Path("b.png")));
+}
+
 TEST_F(CliPlotTest, ADataCommandOnAPlotFileSaysWhatItIs)
 {
     ASSERT_EQ(Run("plot " + Path("s1.ktd") + " --x Time_1 --y F_1:3 -o " + Path("p.ktp")).Status, 0);
