@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "app/ui/mainwin/Program.h"
@@ -192,6 +193,16 @@ TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsk
     Trigger("mnuPlotSave");
     EXPECT_EQ(Prompts.DialogRequests.size(), dialogs + 2);  // the open and this save
     EXPECT_EQ(Prompts.DialogRequests.back().Filter, "Kelvix plot|*.ktp|Kelvix plot template|*.kpt");
+
+    // From the recent files too.
+    Trigger("mnuFileClose");
+    ASSERT_EQ(Connections().PlotExCount(), 0);
+    Form->UpdateFileMenu();
+    ASSERT_EQ(Action("mnuFileRecent1")->data().toString().toStdString(), file);
+    Trigger("mnuFileRecent1");
+    ASSERT_NE(FrontPlot(), nullptr);
+    EXPECT_EQ(Host().CaptionOf(*Host().TopChild()), "saved plot");
+    EXPECT_EQ(FrontPlot()->Container().PlotEx().FColSeriesList.Count(), 2);
 }
 
 TEST_F(PlotCommandsTest, ATemplateSavedFromSaveAsLeavesThePlotModifiedWithItsName)
@@ -292,6 +303,28 @@ TEST_F(PlotCommandsTest, APlotComingToTheFrontListsTheDocumentsOpenedMeanwhile)
     EXPECT_TRUE(window->Container().FHasFocus);
     ASSERT_EQ(window->DataCombo()->count(), 2);
     EXPECT_EQ(window->DataCombo()->currentText().toStdString(), first.GetName());
+}
+
+TEST_F(PlotCommandsTest, FilePrintPreviewAndPrintShowThePlotsDialogs)
+{
+    TDataConnection& data = OpenMeasurement(1);
+    Trigger("mnuPlotNew");
+    ClickY(*FrontPlot(), Column(data, "F_1:3"), 0);
+    std::vector<std::string> dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogs.push_back(modal->windowTitle().toStdString());
+            modal->close();
+        }
+    });
+    watch.start(50);
+    Trigger("mnuFilePrintPreview");
+    Trigger("mnuFilePrint");
+    watch.stop();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0], "Plot Print Preview");
+    EXPECT_TRUE(Prompts.Messages.empty());
 }
 
 TEST_F(PlotCommandsTest, OlderPlotFilesAreRefusedWithOurOwnMessage)
