@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
@@ -158,6 +159,9 @@ TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsk
     const std::int32_t selectedRows = selection.Bottom - selection.Top + 1;
     EXPECT_EQ(plot.PlotEx().FColSeriesList.Items(0).IncludedRowsCount(), selectedRows);
 
+    // The plot file keeps the window's place.
+    const TWindowId plotWindow = *Host().TopChild();
+    Host().SubWindowOf(plotWindow)->setGeometry(30, 20, 700, 450);
     const std::string file = Path("saved plot.ktp");
     Prompts.QueueSaveFile(file, 1);
     Trigger("mnuPlotSave");
@@ -178,6 +182,7 @@ TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsk
     TfrmPlotContainer* reopened = FrontPlot();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(Host().CaptionOf(*Host().TopChild()), "saved plot");
+    EXPECT_EQ(Host().SubWindowOf(*Host().TopChild())->geometry(), QRect(30, 20, 700, 450));
     TPlotContainer& again = reopened->Container();
     EXPECT_FALSE(again.IsModified());
     EXPECT_EQ(again.XSeriesSets(), nullptr);

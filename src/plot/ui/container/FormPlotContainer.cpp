@@ -99,6 +99,7 @@ void TfrmPlotContainer::EmbedPlotWindow()
     FPlotEx = new TfrmPlotEx(FContainer.PlotEx(), FPlotHolder);
     FPlotHolder->layout()->addWidget(FPlotEx);
     FPlotEx->acShowSeriesSelectionPanel->setChecked(FContainer.SeriesSelectionPanelVisible());
+    FPlotEx->acShowSeriesSelectionPanel->setEnabled(FContainer.XSeriesSets() != nullptr);
     FPlotEx->UpdateFromLogic();
 }
 
@@ -566,9 +567,30 @@ void TfrmPlotContainer::showEvent(QShowEvent* event)
     if (FShownOnce) return;
     // The container was set up (a new plot or a file) after the window was made.
     FShownOnce = true;
+    if (FFrame != nullptr) {
+        // A plot file or template brings the window's place; from then on
+        // the plot keeps the window's place for its files.
+        const TPlotWindowRect stored = FContainer.PlotEx().WindowRect();
+        if (stored.Width >= 100 && stored.Height >= 100) FFrame->setGeometry(stored.Left, stored.Top, stored.Width, stored.Height);
+        FFrame->installEventFilter(this);
+        RememberPlace();
+    }
     EmbedPlotWindow();
     SetSeriesSelectionPanelVisibility(FContainer.SeriesSelectionPanelVisible());
     RefillPanel();
+}
+
+bool TfrmPlotContainer::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FFrame && (Event->type() == QEvent::Move || Event->type() == QEvent::Resize)) RememberPlace();
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TfrmPlotContainer::RememberPlace()
+{
+    if (FFrame == nullptr || FFrame->isMinimized() || FFrame->isMaximized()) return;
+    const QRect r = FFrame->geometry();
+    FContainer.PlotEx().SetWindowRect({r.left(), r.top(), r.width(), r.height()});
 }
 
 void TfrmPlotContainer::changeEvent(QEvent* event)

@@ -82,6 +82,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -97,6 +98,8 @@ private:
     void UpdatePanelActions();
     TDataConnection* ConnectionOfSet() const;
     void ReplaceVanishedXColumns();
+    // The frame's place into the plot, which its files keep.
+    void RememberPlace();
     // Still a Y row (or, AsX, an X choice) of the current set.
     bool Offered(const TDataColumn* Column, bool AsX) const;
     TGridData* DocumentOfSet() const;
