@@ -334,6 +334,7 @@ void TfrmPlotEx::ApplyCursorActions()
     view.PanButton = ToQtButton(a.PanButton);
     view.PanDirection = ui::TZoomDirection::tzdBoth;
     view.SetChartCursor(a.ChartCursor);
+    if (!a.UndoZoomEnabled && view.Zoomed()) view.ForgetZoom();
 
     ActionDefaultMouse->setChecked(a.DefaultMouseChecked);
     ActionZoom->setChecked(a.ZoomChecked);
