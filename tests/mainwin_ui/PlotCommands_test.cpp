@@ -23,7 +23,9 @@
 #include "import/synth/AcquisitionFileWriter.h"
 #include "import/synth/SynthMeasurement.h"
 #include "mainwin_ui/MainWindowFixture.h"
+#include "plot/appearance/KSeriesSettingsEx.h"
 #include "plot/data/PlotContainer.h"
+#include "plot/window/PlotEx.h"
 #include "plot/ui/container/FormPlotContainer.h"
 
 namespace kelvix::ui::testing {
@@ -282,12 +284,19 @@ TEST_F(PlotCommandsTest, UseTemplateAppliesToThePlotInFrontOrMakesANewPlotAndBec
     EXPECT_EQ(front.PlotEx().FPlotTemplate, look);
     EXPECT_TRUE(front.IsModified());
 
-    // Default: the look of a fresh plot; the curves stay.
+    // Default: the look of a fresh plot; the curves stay and take it.
     ClickY(*FrontPlot(), Column(data, "D_1:1"), 1);
+    TKColFastLineSeries& curve = front.PlotEx().FColSeriesList.Items(0);
+    const TColor fresh = curve.Color;
+    for (const auto& appearance : front.PlotEx().FColSeriesSettings.Ds()) appearance->Color = 0x00FF00FF;
+    curve.Color = 0x00FF00FF;
     Trigger("mnuPlotTemplateDefault");
     EXPECT_EQ(Connections().PlotExCount(), 1);
-    EXPECT_EQ(front.PlotEx().FColSeriesList.Count(), 1);
+    ASSERT_EQ(front.PlotEx().FColSeriesList.Count(), 1);
+    EXPECT_EQ(front.PlotEx().FColSeriesList.Items(0).Color, fresh);
+    EXPECT_EQ(front.PlotEx().FColSeriesSettings.Ds().front()->Color, TKSeriesSettingsEx().Ds().front()->Color);
     EXPECT_TRUE(front.PlotEx().FPlotTemplate.empty());
+    EXPECT_TRUE(front.IsModified());
 }
 
 TEST_F(PlotCommandsTest, APlotComingToTheFrontListsTheDocumentsOpenedMeanwhile)
