@@ -63,7 +63,6 @@ TfrmPlotContainer::TfrmPlotContainer(TPlotContainer& Container, TDataConnections
     : QWidget(Parent), FContainer(Container), FConnections(Connections)
 {
     setObjectName(QStringLiteral("frmPlotContainer"));
-    setProperty("kelvixWindowTag", 8);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     FSplitter = new QSplitter(Qt::Horizontal, this);
