@@ -25,8 +25,8 @@
 #include "mainwin_ui/MainWindowFixture.h"
 #include "plot/appearance/KSeriesSettingsEx.h"
 #include "plot/data/PlotContainer.h"
-#include "plot/window/PlotEx.h"
 #include "plot/ui/container/FormPlotContainer.h"
+#include "plot/window/PlotEx.h"
 
 namespace kelvix::ui::testing {
 namespace {
@@ -143,7 +143,9 @@ TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsk
     TFormData* dataWindow = DataWindowOf(*data.GridData());
     ASSERT_NE(dataWindow, nullptr);
     QHeaderView* rows = dataWindow->DataGrid()->verticalHeader();
-    const auto centre = [rows](int section) { return QPoint(rows->width() / 2, rows->sectionViewportPosition(section) + rows->sectionSize(section) / 2); };
+    const auto centre = [rows](int section) {
+        return QPoint(rows->width() / 2, rows->sectionViewportPosition(section) + rows->sectionSize(section) / 2);
+    };
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, centre(2));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(5));
     QApplication::processEvents();

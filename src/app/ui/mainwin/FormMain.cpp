@@ -45,6 +45,7 @@
 #include "core/base/FileNames.h"
 #include "core/base/PromptService.h"
 #include "core/docset/DataConnections.h"
+#include "core/stream/Stream.h"
 #include "core/ui/platform/Help.h"
 #include "core/ui/platform/MdiWindowHost.h"
 #include "core/ui/platform/Printing.h"
@@ -53,7 +54,6 @@
 #include "plot/data/PlotContainer.h"
 #include "plot/ui/plotex/FormPlotEx.h"
 #include "plot/window/PlotEx.h"
-#include "core/stream/Stream.h"
 
 namespace kelvix::ui {
 

@@ -160,8 +160,9 @@ void TfrmPlotContainer::BuildPanel()
     FtcXSets->setObjectName(QStringLiteral("tcXSets"));
     FtcXSets->setExpanding(false);
     FtcXSets->setDrawBase(false);
-    FtcXSets->setStyleSheet(QStringLiteral("QTabBar::tab { background: rgb(248, 248, 248); padding: 3px 10px; border: 1px solid #c8c8c8; }"
-                                           "QTabBar::tab:selected { font-weight: bold; border-bottom-color: rgb(248, 248, 248); }"));
+    FtcXSets->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: rgb(248, 248, 248); padding: 3px 10px; border: 1px solid #c8c8c8; }"
+                       "QTabBar::tab:selected { font-weight: bold; border-bottom-color: rgb(248, 248, 248); }"));
     connect(FtcXSets, &QTabBar::currentChanged, this, &TfrmPlotContainer::OnTabChanged);
     column->addWidget(FtcXSets);
 
@@ -501,7 +502,8 @@ void TfrmPlotContainer::OnTabChanged(int Index)
 {
     if (FFilling) return;
     // Handled once the tab bar has finished its own change.
-    QMetaObject::invokeMethod(this, [this, Index] { AfterUserChangedXTabs(Index); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, Index] { AfterUserChangedXTabs(Index); }, Qt::QueuedConnection);
 }
 
 void TfrmPlotContainer::AfterUserChangedXTabs(int Index)

@@ -87,7 +87,7 @@ protected:
 
 private:
     struct TGridRow {
-        TDataColumn* Column = nullptr;                     // a column row
+        TDataColumn* Column = nullptr;                      // a column row
         TCustomLiqHndlrEventSeries* EventSeries = nullptr;  // or an event-series row
     };
     void BuildPanel();
