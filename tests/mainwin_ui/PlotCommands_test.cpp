@@ -244,6 +244,21 @@ TEST_F(PlotCommandsTest, ATemplateSavedFromSaveAsLeavesThePlotModifiedWithItsNam
     Prompts.QueueAnswer(TModalResult::No);
     Trigger("mnuFileClose");
     EXPECT_EQ(Connections().PlotExCount(), 0);
+
+    // Yes saves through the plot's dialog; a cancelled dialog keeps the plot.
+    Trigger("mnuPlotNew");
+    ClickY(*FrontPlot(), Column(data, "F_1:1"), 0);
+    Prompts.QueueAnswer(TModalResult::Yes);
+    Prompts.QueueDialogCancel();
+    Trigger("mnuFileClose");
+    EXPECT_EQ(Connections().PlotExCount(), 1);
+    const std::string file = Path("closing.ktp");
+    Prompts.QueueAnswer(TModalResult::Yes);
+    Prompts.QueueSaveFile(file, 1);
+    Trigger("mnuFileClose");
+    EXPECT_EQ(Connections().PlotExCount(), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_EQ(Prompts.Messages.back().Text, "Do you want to save plot before closing? (New Plot (2))");
 }
 
 TEST_F(PlotCommandsTest, UseTemplateAppliesToThePlotInFrontOrMakesANewPlotAndBecomesRecent)

@@ -229,6 +229,12 @@ void TfrmPlotContainer::RefillPanel()
     FillXSetTabs();
 }
 
+void TfrmPlotContainer::RefillPanelLater()
+{
+    // Not from inside a handler of a box or list the refill replaces.
+    QMetaObject::invokeMethod(this, [this] { RefillPanel(); }, Qt::QueuedConnection);
+}
+
 void TfrmPlotContainer::ReplaceVanishedXColumns()
 {
     // A set's X column deleted from its document meanwhile: the set takes
@@ -400,7 +406,7 @@ void TfrmPlotContainer::Run(const std::function<void()>& Command)
         Command();
     } catch (const std::exception& e) {
         Prompts().ShowError(e.what());
-        RefillPanel();
+        RefillPanelLater();
     }
 }
 
@@ -415,7 +421,7 @@ void TfrmPlotContainer::OnBoxToggled(int Row, int Column, bool Checked)
     const TGridRow entry = FRows[static_cast<std::size_t>(Row)];
     // The grid may show a column that has gone since it was filled.
     if (entry.Column != nullptr && !Offered(entry.Column, false)) {
-        RefillPanel();
+        RefillPanelLater();
         return;
     }
     Run([&] {

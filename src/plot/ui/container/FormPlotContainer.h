@@ -97,6 +97,7 @@ private:
     void SetActive(bool Active);
     void UpdatePanelActions();
     TDataConnection* ConnectionOfSet() const;
+    void RefillPanelLater();
     void ReplaceVanishedXColumns();
     // The frame's place into the plot, which its files keep.
     void RememberPlace();
