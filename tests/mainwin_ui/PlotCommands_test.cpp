@@ -230,6 +230,20 @@ TEST_F(PlotCommandsTest, ATemplateSavedFromSaveAsLeavesThePlotModifiedWithItsNam
     EXPECT_TRUE(window->Container().FileName().empty());
     EXPECT_EQ(Host().CaptionOf(*Host().TopChild()), "New Plot (1)");
 
+    // A plot with a name keeps it, and stays unsaved, when a template is written.
+    const std::string named = Path("named.ktp");
+    Prompts.QueueSaveFile(named, 1);
+    Trigger("mnuPlotSaveAs");
+    ASSERT_EQ(window->Container().FileName(), named);
+    ClickY(*window, Column(data, "D_1:1"), 1);
+    ASSERT_TRUE(window->Container().IsModified());
+    Prompts.QueueSaveFile(Path("look2.kpt"), 2);
+    Trigger("mnuFileSaveAs");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("look2.kpt")));
+    EXPECT_EQ(window->Container().FileName(), named);
+    EXPECT_EQ(Host().CaptionOf(*Host().TopChild()), "named");
+    EXPECT_TRUE(window->Container().IsModified());
+
     // Plot, Save Template: the template dialog alone.
     Prompts.QueueDialogCancel();
     Trigger("mnuPlotSaveTemplate");
@@ -239,7 +253,7 @@ TEST_F(PlotCommandsTest, ATemplateSavedFromSaveAsLeavesThePlotModifiedWithItsNam
     Prompts.QueueAnswer(TModalResult::Cancel);
     Trigger("mnuFileClose");
     ASSERT_EQ(Prompts.Messages.size(), 1u);
-    EXPECT_EQ(Prompts.Messages[0].Text, "Do you want to save plot before closing? (New Plot (1))");
+    EXPECT_EQ(Prompts.Messages[0].Text, "Do you want to save plot before closing? (named)");
     EXPECT_EQ(Connections().PlotExCount(), 1);
     Prompts.QueueAnswer(TModalResult::No);
     Trigger("mnuFileClose");
