@@ -68,8 +68,15 @@ TEST_F(CliPlotTest, APlotFileWrittenFromADataFileReopensWithItsCurves)
     EXPECT_NE(info.Out.find("\"type\": \"kelvix_plot\""), std::string::npos);
     EXPECT_EQ(Count(info.Out, "\"title\""), 3U);
     EXPECT_EQ(Count(info.Out, "\"x_column\": \"Time_2\""), 3U);
-    // The F curves on the left, D on the right, each with its overtone's
-    // default appearance, all rows drawn.
+    // The curves sorted (D before F, overtones in order), the F curves on
+    // the left, D on the right, each with its overtone's default
+    // appearance, all rows drawn.
+    const std::size_t f3 = info.Out.find("\"y_column\": \"F_2:3\"");
+    const std::size_t f1 = info.Out.find("\"y_column\": \"F_2:1\"");
+    const std::size_t d3 = info.Out.find("\"y_column\": \"D_2:3\"");
+    ASSERT_NE(f3, std::string::npos);
+    EXPECT_LT(d3, f1);
+    EXPECT_LT(f1, f3);
     const auto curve = [&info](const std::string& y) {
         const std::size_t at = info.Out.find("\"y_column\": \"" + y + "\"");
         return at == std::string::npos ? std::string() : info.Out.substr(at, info.Out.find('}', at) - at);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "core/base/Errors.h"
+#include "plot/chart/ArrowSeries.h"
+#include "plot/series/ChartPanelSeries.h"
 #include "support/Expect.h"
 #include "plot/ui/chart/ChartCursors.h"
 #include "plotchart_ui/ChartViewTestSupport.h"
@@ -424,10 +427,41 @@ TEST_F(ChartViewFixture, RenderChartToFileRefusesWhatItCannotWrite)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(base + "/plot.png")));
 }
 
-TEST_F(ChartViewFixture, PrintPreviewIsTitledPlotPrintPreview)
+TEST_F(ChartViewFixture, PrintPreviewIsTitledPlotPrintPreviewAndPrintsAPage)
 {
     auto dialog = View->MakePrintPreviewDialog();
     EXPECT_EQ(dialog->windowTitle(), "Plot Print Preview");
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/printed.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    View->PrintTo(printer);
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(bytes.count("/Type /Page\n"), 1) << "one page";
+    // Printing leaves the view's mapping as it was.
+    EXPECT_NEAR(Chart.BottomAxis().CalcPosValue(5), View->xAxis->coordToPixel(5), 1.0);
+}
+
+TEST_F(ChartViewFixture, ArrowsAndRangePanelsAreDrawnThroughTheCanvas)
+{
+    TArrowSeries arrows;
+    arrows.Color = RGBColor(0, 160, 0);
+    arrows.AddArrow(8.0, 9.0, 8.0, 6.0);
+    arrows.SetParentChart(&Chart);
+    TChartPanelSeries panels;
+    panels.AddPanel({1.0, 2.0, "", RGBColor(255, 200, 0), TBrushStyle::bsSolid, false});
+    View->SetPanels(&panels, false);
+    const QImage shown = Shown();
+    EXPECT_TRUE(IsColor(shown.pixel(At(8, 8)), QColor(0, 160, 0)));
+    // The panel is blended half with the white below it, under the curve.
+    EXPECT_TRUE(IsColor(shown.pixel(At(1.5, 8)), QColor(255, 228, 128), 20));
+    EXPECT_TRUE(IsColor(shown.pixel(At(1.5, 1.5)), Qt::red));
+    EXPECT_TRUE(IsColor(shown.pixel(At(3, 8)), Qt::white));
+    View->SetPanels(nullptr, false);
 }
 
 }  // namespace

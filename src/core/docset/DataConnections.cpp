@@ -307,9 +307,9 @@ void TDataConnections::ReleasePlotContainer(std::size_t Position)
 {
     std::unique_ptr<IPlotContainer> container = std::move(FPlotExList[Position]);
     FPlotExList.erase(FPlotExList.begin() + static_cast<std::ptrdiff_t>(Position));
-    const std::optional<TWindowId> form = container->Form();
+    // The window first: it presents the container until it is gone.
+    if (const std::optional<TWindowId> form = container->Form()) FHost.Release(*form);
     container.reset();
-    if (form) FHost.Release(*form);
 }
 
 IPlotContainer* TDataConnections::GetActivePlotCntr() const

@@ -835,28 +835,24 @@ void TChartView::CopyToClipboard(TChartImageFormat Format)
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-namespace {
-
 // The chart fills the page's width at the screen's proportions (never
 // taller than the page), drawn at the view's pixel size and scaled, so
 // that texts keep their size relative to the curves.
-void PaintOnPrinter(TChartView& View, QPrinter& Printer)
+void TChartView::PrintTo(QPrinter& Printer)
 {
     const QRectF page = Printer.pageLayout().paintRectPixels(Printer.resolution());
-    const int w = std::max(View.width(), 400);
-    const int h = std::max(View.height(), 300);
+    const int w = std::max(width(), 400);
+    const int h = std::max(height(), 300);
     const double scale = std::min(page.width() / w, page.height() / h);
     QCPPainter painter(&Printer);
     painter.scale(scale, scale);
-    View.PaintChart(painter, w, h, true);
+    PaintChart(painter, w, h, true);
     painter.end();
 }
 
-}  // namespace
-
 void TChartView::Print()
 {
-    PrintWithDialog(this, QStringLiteral("Plot"), [this](QPrinter& printer) { PaintOnPrinter(*this, printer); });
+    PrintWithDialog(this, QStringLiteral("Plot"), [this](QPrinter& printer) { PrintTo(printer); });
 }
 
 std::unique_ptr<QPrintPreviewDialog> TChartView::MakePrintPreviewDialog()
@@ -865,7 +861,7 @@ std::unique_ptr<QPrintPreviewDialog> TChartView::MakePrintPreviewDialog()
     printer.setDocName(QStringLiteral("Plot"));
     auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, this);
     dialog->setWindowTitle(QStringLiteral("Plot Print Preview"));
-    connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PaintOnPrinter(*this, *p); });
+    connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
     return dialog;
 }
 

@@ -21,6 +21,7 @@
 #include "plot/chart/Chart.h"
 
 class QPrintPreviewDialog;
+class QPrinter;
 
 namespace kelvix {
 class TChartPanelSeries;
@@ -76,6 +77,8 @@ public:
     void UndoZoom();
     // The user zoomed or panned since the last undo.
     bool Zoomed() const { return FZoomed; }
+    // The owner undid the zoom itself: the next zoom starts afresh.
+    void ForgetZoom() { FZoomed = false; }
 
     // ---- mouse, in the chart's pixel coordinates --------------------------------
     // Every press, before the view starts a zoom, pan or drag.
@@ -106,6 +109,7 @@ public:
     int ColorLineCount() const { return static_cast<int>(FColorLines.size()); }
     TChartColorLine& ColorLine(int Index) const;
     std::function<void(TChartColorLine& Line)> OnColorLineEndDrag;
+    bool DraggingColorLine() const { return FDrag == TDrag::Line; }
     // Range panels drawn under the series (not owned; null removes them).
     void SetPanels(const TChartPanelSeries* Panels, bool ShowCaptions);
 
@@ -124,6 +128,8 @@ public:
     // The view's size, as shown.
     void CopyToClipboard(TChartImageFormat Format);
     void Print();
+    // The page the print dialog and the preview print.
+    void PrintTo(QPrinter& Printer);
     // Made by PrintPreview; tests look at it before it runs.
     std::unique_ptr<QPrintPreviewDialog> MakePrintPreviewDialog();
     void PrintPreview();
