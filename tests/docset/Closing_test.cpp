@@ -111,10 +111,7 @@ TEST_F(ClosingTest, APlotsWindowIsReleasedBeforeItsContainerIsFreed)
             : TFakePlotContainer(Log), FHost(Host), FWindowGoneFirst(WindowGoneFirst)
         {
         }
-        ~TWatched() override
-        {
-            FWindowGoneFirst = Form() && std::count(FHost.Released.begin(), FHost.Released.end(), *Form()) > 0;
-        }
+        ~TWatched() override { FWindowGoneFirst = Form() && std::count(FHost.Released.begin(), FHost.Released.end(), *Form()) > 0; }
         const TFakeWindowHost& FHost;
         bool& FWindowGoneFirst;
     };

@@ -6,9 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "app/ui/mainwin/Program.h"
@@ -21,8 +23,10 @@
 #include "import/synth/AcquisitionFileWriter.h"
 #include "import/synth/SynthMeasurement.h"
 #include "mainwin_ui/MainWindowFixture.h"
+#include "plot/appearance/KSeriesSettingsEx.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/ui/container/FormPlotContainer.h"
+#include "plot/window/PlotEx.h"
 
 namespace kelvix::ui::testing {
 namespace {
@@ -139,7 +143,9 @@ TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsk
     TFormData* dataWindow = DataWindowOf(*data.GridData());
     ASSERT_NE(dataWindow, nullptr);
     QHeaderView* rows = dataWindow->DataGrid()->verticalHeader();
-    const auto centre = [rows](int section) { return QPoint(rows->width() / 2, rows->sectionViewportPosition(section) + rows->sectionSize(section) / 2); };
+    const auto centre = [rows](int section) {
+        return QPoint(rows->width() / 2, rows->sectionViewportPosition(section) + rows->sectionSize(section) / 2);
+    };
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, centre(2));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(5));
     QApplication::processEvents();
@@ -157,6 +163,9 @@ TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsk
     const std::int32_t selectedRows = selection.Bottom - selection.Top + 1;
     EXPECT_EQ(plot.PlotEx().FColSeriesList.Items(0).IncludedRowsCount(), selectedRows);
 
+    // The plot file keeps the window's place.
+    const TWindowId plotWindow = *Host().TopChild();
+    Host().SubWindowOf(plotWindow)->setGeometry(30, 20, 700, 450);
     const std::string file = Path("saved plot.ktp");
     Prompts.QueueSaveFile(file, 1);
     Trigger("mnuPlotSave");
@@ -177,6 +186,7 @@ TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsk
     TfrmPlotContainer* reopened = FrontPlot();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(Host().CaptionOf(*Host().TopChild()), "saved plot");
+    EXPECT_EQ(Host().SubWindowOf(*Host().TopChild())->geometry(), QRect(30, 20, 700, 450));
     TPlotContainer& again = reopened->Container();
     EXPECT_FALSE(again.IsModified());
     EXPECT_EQ(again.XSeriesSets(), nullptr);
@@ -192,6 +202,16 @@ TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsk
     Trigger("mnuPlotSave");
     EXPECT_EQ(Prompts.DialogRequests.size(), dialogs + 2);  // the open and this save
     EXPECT_EQ(Prompts.DialogRequests.back().Filter, "Kelvix plot|*.ktp|Kelvix plot template|*.kpt");
+
+    // From the recent files too.
+    Trigger("mnuFileClose");
+    ASSERT_EQ(Connections().PlotExCount(), 0);
+    Form->UpdateFileMenu();
+    ASSERT_EQ(Action("mnuFileRecent1")->data().toString().toStdString(), file);
+    Trigger("mnuFileRecent1");
+    ASSERT_NE(FrontPlot(), nullptr);
+    EXPECT_EQ(Host().CaptionOf(*Host().TopChild()), "saved plot");
+    EXPECT_EQ(FrontPlot()->Container().PlotEx().FColSeriesList.Count(), 2);
 }
 
 TEST_F(PlotCommandsTest, ATemplateSavedFromSaveAsLeavesThePlotModifiedWithItsName)
@@ -210,6 +230,20 @@ TEST_F(PlotCommandsTest, ATemplateSavedFromSaveAsLeavesThePlotModifiedWithItsNam
     EXPECT_TRUE(window->Container().FileName().empty());
     EXPECT_EQ(Host().CaptionOf(*Host().TopChild()), "New Plot (1)");
 
+    // A plot with a name keeps it, and stays unsaved, when a template is written.
+    const std::string named = Path("named.ktp");
+    Prompts.QueueSaveFile(named, 1);
+    Trigger("mnuPlotSaveAs");
+    ASSERT_EQ(window->Container().FileName(), named);
+    ClickY(*window, Column(data, "D_1:1"), 1);
+    ASSERT_TRUE(window->Container().IsModified());
+    Prompts.QueueSaveFile(Path("look2.kpt"), 2);
+    Trigger("mnuFileSaveAs");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("look2.kpt")));
+    EXPECT_EQ(window->Container().FileName(), named);
+    EXPECT_EQ(Host().CaptionOf(*Host().TopChild()), "named");
+    EXPECT_TRUE(window->Container().IsModified());
+
     // Plot, Save Template: the template dialog alone.
     Prompts.QueueDialogCancel();
     Trigger("mnuPlotSaveTemplate");
@@ -219,11 +253,26 @@ TEST_F(PlotCommandsTest, ATemplateSavedFromSaveAsLeavesThePlotModifiedWithItsNam
     Prompts.QueueAnswer(TModalResult::Cancel);
     Trigger("mnuFileClose");
     ASSERT_EQ(Prompts.Messages.size(), 1u);
-    EXPECT_EQ(Prompts.Messages[0].Text, "Do you want to save plot before closing? (New Plot (1))");
+    EXPECT_EQ(Prompts.Messages[0].Text, "Do you want to save plot before closing? (named)");
     EXPECT_EQ(Connections().PlotExCount(), 1);
     Prompts.QueueAnswer(TModalResult::No);
     Trigger("mnuFileClose");
     EXPECT_EQ(Connections().PlotExCount(), 0);
+
+    // Yes saves through the plot's dialog; a cancelled dialog keeps the plot.
+    Trigger("mnuPlotNew");
+    ClickY(*FrontPlot(), Column(data, "F_1:1"), 0);
+    Prompts.QueueAnswer(TModalResult::Yes);
+    Prompts.QueueDialogCancel();
+    Trigger("mnuFileClose");
+    EXPECT_EQ(Connections().PlotExCount(), 1);
+    const std::string file = Path("closing.ktp");
+    Prompts.QueueAnswer(TModalResult::Yes);
+    Prompts.QueueSaveFile(file, 1);
+    Trigger("mnuFileClose");
+    EXPECT_EQ(Connections().PlotExCount(), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_EQ(Prompts.Messages.back().Text, "Do you want to save plot before closing? (New Plot (2))");
 }
 
 TEST_F(PlotCommandsTest, UseTemplateAppliesToThePlotInFrontOrMakesANewPlotAndBecomesRecent)
@@ -266,12 +315,19 @@ TEST_F(PlotCommandsTest, UseTemplateAppliesToThePlotInFrontOrMakesANewPlotAndBec
     EXPECT_EQ(front.PlotEx().FPlotTemplate, look);
     EXPECT_TRUE(front.IsModified());
 
-    // Default: the look of a fresh plot; the curves stay.
+    // Default: the look of a fresh plot; the curves stay and take it.
     ClickY(*FrontPlot(), Column(data, "D_1:1"), 1);
+    TKColFastLineSeries& curve = front.PlotEx().FColSeriesList.Items(0);
+    const TColor fresh = curve.Color;
+    for (const auto& appearance : front.PlotEx().FColSeriesSettings.Ds()) appearance->Color = 0x00FF00FF;
+    curve.Color = 0x00FF00FF;
     Trigger("mnuPlotTemplateDefault");
     EXPECT_EQ(Connections().PlotExCount(), 1);
-    EXPECT_EQ(front.PlotEx().FColSeriesList.Count(), 1);
+    ASSERT_EQ(front.PlotEx().FColSeriesList.Count(), 1);
+    EXPECT_EQ(front.PlotEx().FColSeriesList.Items(0).Color, fresh);
+    EXPECT_EQ(front.PlotEx().FColSeriesSettings.Ds().front()->Color, TKSeriesSettingsEx().Ds().front()->Color);
     EXPECT_TRUE(front.PlotEx().FPlotTemplate.empty());
+    EXPECT_TRUE(front.IsModified());
 }
 
 TEST_F(PlotCommandsTest, APlotComingToTheFrontListsTheDocumentsOpenedMeanwhile)
@@ -292,6 +348,28 @@ TEST_F(PlotCommandsTest, APlotComingToTheFrontListsTheDocumentsOpenedMeanwhile)
     EXPECT_TRUE(window->Container().FHasFocus);
     ASSERT_EQ(window->DataCombo()->count(), 2);
     EXPECT_EQ(window->DataCombo()->currentText().toStdString(), first.GetName());
+}
+
+TEST_F(PlotCommandsTest, FilePrintPreviewAndPrintShowThePlotsDialogs)
+{
+    TDataConnection& data = OpenMeasurement(1);
+    Trigger("mnuPlotNew");
+    ClickY(*FrontPlot(), Column(data, "F_1:3"), 0);
+    std::vector<std::string> dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogs.push_back(modal->windowTitle().toStdString());
+            modal->close();
+        }
+    });
+    watch.start(50);
+    Trigger("mnuFilePrintPreview");
+    Trigger("mnuFilePrint");
+    watch.stop();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0], "Plot Print Preview");
+    EXPECT_TRUE(Prompts.Messages.empty());
 }
 
 TEST_F(PlotCommandsTest, OlderPlotFilesAreRefusedWithOurOwnMessage)

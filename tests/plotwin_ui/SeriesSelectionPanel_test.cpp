@@ -153,7 +153,8 @@ TEST_F(PlotContainerTest, AnXColumnIsNeverTheXOfTwoSets)
 
     // Tab X1: the change is handled once the tab bar is done, then the
     // combo boxes and the grid follow the first set.
-    Window->XSetTabs()->setCurrentIndex(0);
+    QTest::mouseClick(Window->XSetTabs(), Qt::LeftButton, {}, Window->XSetTabs()->tabRect(0).center());
+    EXPECT_EQ(Window->XSetTabs()->currentIndex(), 0);
     EXPECT_EQ(Container->CurrentXSetIndex(), 1);
     QApplication::processEvents();
     EXPECT_EQ(Container->CurrentXSetIndex(), 0);

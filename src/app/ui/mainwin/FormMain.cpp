@@ -45,15 +45,19 @@
 #include "core/base/FileNames.h"
 #include "core/base/PromptService.h"
 #include "core/docset/DataConnections.h"
+#include "core/stream/Stream.h"
 #include "core/ui/platform/Help.h"
 #include "core/ui/platform/MdiWindowHost.h"
 #include "core/ui/platform/Printing.h"
 #include "core/ui/platform/ShellRequests.h"
 #include "model/framework/CustomModel.h"
 #include "plot/data/PlotContainer.h"
-#include "core/stream/Stream.h"
+#include "plot/ui/plotex/FormPlotEx.h"
+#include "plot/window/PlotEx.h"
 
 namespace kelvix::ui {
+
+static_assert(TfrmPlotEx::kHelpContext == kPlotWindowHelpContext, "F1 on a plot window opens the plot window's page");
 
 namespace {
 
@@ -125,10 +129,10 @@ QIcon IconForFile(const QString& fileName, const QStyle* style)
 
 // The look of a fresh plot, given to a plot's chart and curves as a
 // template would be: the curves and the window's place stay.
-void ApplyDefaultAppearance(TPlotExModel& Plot)
+void ApplyDefaultAppearance(TPlotEx& Plot)
 {
     TChart chart;
-    TPlotExModel fresh(chart);
+    TPlotEx fresh(chart);
     fresh.SetWindowRect(Plot.WindowRect());
     TMemoryStream stream;
     fresh.WriteAllPropertiesToStream(stream);

@@ -79,6 +79,8 @@ void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings)
         return new TfrmPlotContainer(*container, connections);
     });
     PlotFileHooks().AddRecentPlotFile = [&Settings](const std::string& FileName) { Settings.InsertDataFile(FileName); };
+    // A formula run with "Automatically update plots" redraws the plots of its document.
+    ConnectFormulaPlotUpdates(&connections);
 }
 
 void UnwirePlotWindows()
@@ -88,6 +90,7 @@ void UnwirePlotWindows()
     seams.CreateBundlePlot = nullptr;
     seams.LoadLegacyPlotFile = nullptr;
     PlotFileHooks().AddRecentPlotFile = nullptr;
+    ConnectFormulaPlotUpdates(nullptr);
 }
 
 void WireWindows(TFormMain& MainForm, TMainSettings& Settings)

@@ -178,8 +178,7 @@ private:
     TChartView& FView;
 };
 
-// The rubber band of a zoom, on the buffered overlay: moving it repaints
-// only that buffer.
+// The rubber band of a zoom, on top of everything.
 class TChartOverlayLayer : public QCPLayerable {
 public:
     explicit TChartOverlayLayer(TChartView& View) : QCPLayerable(&View, QStringLiteral("overlay")), FView(View) {}
@@ -211,26 +210,26 @@ public:
     void Refresh()
     {
         FItems.clear();
+        FHint = {0, 0};
         if (!FView.FLegendVisible) return;
         TChart& chart = FView.Chart();
         for (int i = 0; i < chart.SeriesCount(); ++i) {
             TChartSeries& s = chart.Series(i);
             if (s.ShowInLegend) FItems.push_back({&s, QString::fromStdString(s.Title), {}});
         }
+        if (FItems.empty()) return;
+        // Measured once per layout: the layout asks for the size repeatedly.
+        const QFontMetrics fm(Font());
+        int text = 0;
+        for (const TItem& item : FItems) text = std::max(text, fm.horizontalAdvance(item.Title));
+        FHint = {kPad + kBox + kGap + kSample + kGap + text + kPad + kOuter, static_cast<int>(FItems.size()) * RowHeight() + 2 * kPad};
     }
 
     const std::vector<TItem>& Items() const { return FItems; }
     QRect Box() const { return FBox; }
 
-    QSize minimumOuterSizeHint() const override
-    {
-        if (FItems.empty()) return {0, 0};
-        const QFontMetrics fm(Font());
-        int text = 0;
-        for (const TItem& item : FItems) text = std::max(text, fm.horizontalAdvance(item.Title));
-        return {kPad + kBox + kGap + kSample + kGap + text + kPad + kOuter, static_cast<int>(FItems.size()) * RowHeight() + 2 * kPad};
-    }
-    QSize maximumOuterSizeHint() const override { return {minimumOuterSizeHint().width(), QWIDGETSIZE_MAX}; }
+    QSize minimumOuterSizeHint() const override { return FHint; }
+    QSize maximumOuterSizeHint() const override { return {FHint.width(), QWIDGETSIZE_MAX}; }
 
 protected:
     void draw(QCPPainter* Painter) override
@@ -284,6 +283,7 @@ private:
 
     TChartView& FView;
     std::vector<TItem> FItems;
+    QSize FHint{0, 0};
     QRect FBox;
 };
 
@@ -308,6 +308,10 @@ TChartView::TChartView(TChart& Chart, QWidget* Parent) : QCustomPlot(Parent), FC
         chartAxes[i]->StartPosition = 2.0;
         chartAxes[i]->EndPosition = 98.0;
     }
+    // One paint buffer for all layers: a replot clears and a repaint copies
+    // one full-size buffer instead of two; the rubber band then replots the
+    // whole chart, which is fast enough for a mouse move.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     FSeriesLayer = new TChartSeriesLayer(*this);
     FOverlayLayer = new TChartOverlayLayer(*this);
     FLegend = new TChartLegendElement(*this);
@@ -608,7 +612,7 @@ void TChartView::mouseMoveEvent(QMouseEvent* Event)
         break;
     }
     case TDrag::Zoom:
-        if (FMoved) layer(QStringLiteral("overlay"))->replot();
+        if (FMoved) replot(QCustomPlot::rpQueuedReplot);
         break;
     case TDrag::Pan:
         if (FMoved) {
@@ -665,7 +669,8 @@ void TChartView::mouseReleaseEvent(QMouseEvent* Event)
         break;
     case TDrag::Zoom:
         if (FMoved) {
-            layer(QStringLiteral("overlay"))->replot();
+            // The band goes with the replot the zoom asks for (or this one).
+            replot(QCustomPlot::rpQueuedReplot);
             ApplyZoom(FPressPos, pos);
         }
         break;

@@ -63,7 +63,6 @@ TfrmPlotContainer::TfrmPlotContainer(TPlotContainer& Container, TDataConnections
     : QWidget(Parent), FContainer(Container), FConnections(Connections)
 {
     setObjectName(QStringLiteral("frmPlotContainer"));
-    setProperty("kelvixWindowTag", 8);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     FSplitter = new QSplitter(Qt::Horizontal, this);
@@ -99,6 +98,7 @@ void TfrmPlotContainer::EmbedPlotWindow()
     FPlotEx = new TfrmPlotEx(FContainer.PlotEx(), FPlotHolder);
     FPlotHolder->layout()->addWidget(FPlotEx);
     FPlotEx->acShowSeriesSelectionPanel->setChecked(FContainer.SeriesSelectionPanelVisible());
+    FPlotEx->acShowSeriesSelectionPanel->setEnabled(FContainer.XSeriesSets() != nullptr);
     FPlotEx->UpdateFromLogic();
 }
 
@@ -160,8 +160,9 @@ void TfrmPlotContainer::BuildPanel()
     FtcXSets->setObjectName(QStringLiteral("tcXSets"));
     FtcXSets->setExpanding(false);
     FtcXSets->setDrawBase(false);
-    FtcXSets->setStyleSheet(QStringLiteral("QTabBar::tab { background: rgb(248, 248, 248); padding: 3px 10px; border: 1px solid #c8c8c8; }"
-                                           "QTabBar::tab:selected { font-weight: bold; border-bottom-color: rgb(248, 248, 248); }"));
+    FtcXSets->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: rgb(248, 248, 248); padding: 3px 10px; border: 1px solid #c8c8c8; }"
+                       "QTabBar::tab:selected { font-weight: bold; border-bottom-color: rgb(248, 248, 248); }"));
     connect(FtcXSets, &QTabBar::currentChanged, this, &TfrmPlotContainer::OnTabChanged);
     column->addWidget(FtcXSets);
 
@@ -226,6 +227,12 @@ void TfrmPlotContainer::RefillPanel()
     ReplaceVanishedXColumns();
     FillDataCombo();
     FillXSetTabs();
+}
+
+void TfrmPlotContainer::RefillPanelLater()
+{
+    // Not from inside a handler of a box or list the refill replaces.
+    QMetaObject::invokeMethod(this, [this] { RefillPanel(); }, Qt::QueuedConnection);
 }
 
 void TfrmPlotContainer::ReplaceVanishedXColumns()
@@ -399,7 +406,7 @@ void TfrmPlotContainer::Run(const std::function<void()>& Command)
         Command();
     } catch (const std::exception& e) {
         Prompts().ShowError(e.what());
-        RefillPanel();
+        RefillPanelLater();
     }
 }
 
@@ -414,7 +421,7 @@ void TfrmPlotContainer::OnBoxToggled(int Row, int Column, bool Checked)
     const TGridRow entry = FRows[static_cast<std::size_t>(Row)];
     // The grid may show a column that has gone since it was filled.
     if (entry.Column != nullptr && !Offered(entry.Column, false)) {
-        RefillPanel();
+        RefillPanelLater();
         return;
     }
     Run([&] {
@@ -501,7 +508,8 @@ void TfrmPlotContainer::OnTabChanged(int Index)
 {
     if (FFilling) return;
     // Handled once the tab bar has finished its own change.
-    QMetaObject::invokeMethod(this, [this, Index] { AfterUserChangedXTabs(Index); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, Index] { AfterUserChangedXTabs(Index); }, Qt::QueuedConnection);
 }
 
 void TfrmPlotContainer::AfterUserChangedXTabs(int Index)
@@ -566,9 +574,30 @@ void TfrmPlotContainer::showEvent(QShowEvent* event)
     if (FShownOnce) return;
     // The container was set up (a new plot or a file) after the window was made.
     FShownOnce = true;
+    if (FFrame != nullptr) {
+        // A plot file or template brings the window's place; from then on
+        // the plot keeps the window's place for its files.
+        const TPlotWindowRect stored = FContainer.PlotEx().WindowRect();
+        if (stored.Width >= 100 && stored.Height >= 100) FFrame->setGeometry(stored.Left, stored.Top, stored.Width, stored.Height);
+        FFrame->installEventFilter(this);
+        RememberPlace();
+    }
     EmbedPlotWindow();
     SetSeriesSelectionPanelVisibility(FContainer.SeriesSelectionPanelVisible());
     RefillPanel();
+}
+
+bool TfrmPlotContainer::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FFrame && (Event->type() == QEvent::Move || Event->type() == QEvent::Resize)) RememberPlace();
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TfrmPlotContainer::RememberPlace()
+{
+    if (FFrame == nullptr || FFrame->isMinimized() || FFrame->isMaximized()) return;
+    const QRect r = FFrame->geometry();
+    FContainer.PlotEx().SetWindowRect({r.left(), r.top(), r.width(), r.height()});
 }
 
 void TfrmPlotContainer::changeEvent(QEvent* event)

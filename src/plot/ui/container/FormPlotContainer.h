@@ -82,11 +82,12 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     struct TGridRow {
-        TDataColumn* Column = nullptr;                     // a column row
+        TDataColumn* Column = nullptr;                      // a column row
         TCustomLiqHndlrEventSeries* EventSeries = nullptr;  // or an event-series row
     };
     void BuildPanel();
@@ -96,7 +97,10 @@ private:
     void SetActive(bool Active);
     void UpdatePanelActions();
     TDataConnection* ConnectionOfSet() const;
+    void RefillPanelLater();
     void ReplaceVanishedXColumns();
+    // The frame's place into the plot, which its files keep.
+    void RememberPlace();
     // Still a Y row (or, AsX, an X choice) of the current set.
     bool Offered(const TDataColumn* Column, bool AsX) const;
     TGridData* DocumentOfSet() const;
