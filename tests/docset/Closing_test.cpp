@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/columns/DataColumns.h"
@@ -99,6 +100,29 @@ TEST_F(ClosingTest, APlotThatRefusesStopsTheBundleClose)
         EXPECT_EQ(Set->DataCount(), 0);
         EXPECT_TRUE(Host.Windows.empty());
     }
+}
+
+TEST_F(ClosingTest, APlotsWindowIsReleasedBeforeItsContainerIsFreed)
+{
+    // The window presents the container until it is gone: freeing the
+    // container first left the window with a dangling container.
+    struct TWatched : TFakePlotContainer {
+        TWatched(std::vector<std::string>& Log, const TFakeWindowHost& Host, bool& WindowGoneFirst)
+            : TFakePlotContainer(Log), FHost(Host), FWindowGoneFirst(WindowGoneFirst)
+        {
+        }
+        ~TWatched() override { FWindowGoneFirst = Form() && std::count(FHost.Released.begin(), FHost.Released.end(), *Form()) > 0; }
+        const TFakeWindowHost& FHost;
+        bool& FWindowGoneFirst;
+    };
+    bool windowGoneFirst = false;
+    DocSetHooks().CreatePlotContainer = [this, &windowGoneFirst](TDataConnections&) -> std::unique_ptr<IPlotContainer> {
+        return std::make_unique<TWatched>(Log, Host, windowGoneFirst);
+    };
+    TDataConnection& a = Set->New();
+    IPlotContainer& plot = Set->NewPlotEx(&a, "");
+    ASSERT_TRUE(Set->ClosePlotEx(&plot, false));
+    EXPECT_TRUE(windowGoneFirst);
 }
 
 TEST_F(ClosingTest, PlotContainersShowingTheBundleCloseFirstLastToFirst)

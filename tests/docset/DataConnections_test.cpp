@@ -182,7 +182,6 @@ TEST_F(DataConnectionsTest, FilesOfLayersNotYetPresentRaiseAndLeaveNothingOpen)
     const std::vector<TCase> cases = {
         {Path("a.kmd"), "Opening complete modeling data is not available yet"},
         {Path("a.kms"), "Opening model settings is not available yet"},
-        {Path("a.ktp"), "Opening older plot files is not available yet"},
     };
     for (const TCase& c : cases) {
         std::ofstream(c.File) << "x";

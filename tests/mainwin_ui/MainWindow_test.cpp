@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, CommandStatesFollowTheTopChildKind)
     EXPECT_FALSE(Action("mnuFileCloseAll")->isEnabled());
     EXPECT_TRUE(Action("mnuFileNew")->isEnabled());
     EXPECT_TRUE(Action("mnuFilePreferences")->isEnabled());
-    // The later layers' menus are there, their commands wait.
+    // Nothing to plot, no model layer.
     EXPECT_FALSE(Action("mnuPlotNew")->isEnabled());
     EXPECT_FALSE(Action("mnuModelingShow")->isEnabled());
 }
@@ -586,10 +586,13 @@ TEST_F(MainWindowTest, DroppedFilesAreOpenedByExtension)
     EXPECT_EQ(Connections().DataCount(), 1);
 }
 
-TEST_F(MainWindowTest, LaterLayersMenusListTheirRecentFilesDisabled)
+TEST_F(MainWindowTest, MenusListTheirRecentFilesDisabledWithoutTheirLayer)
 {
+    // Without the plot layer (and the modelling layer, still to come) the
+    // menus list their recent files, but nothing of them works.
     Settings->InsertPlotTemplate(TempFile("line.kpt"));
     Settings->InsertModelFitData(TempFile("fit.kmd"));
+    Connections().New();
     Form->UpdatePlotMenu();
     Form->UpdateModelingMenu();
     auto texts = [](QMenu* menu) {

@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QHelpEngine>
 #include <QPainter>
+#include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include "app/ui/mainwin/FormPreferences.h"
 #include "app/ui/mainwin/HelpViewer.h"
 #include "app/ui/mainwin/Program.h"
+#include "core/document/DocumentServices.h"
 #include "core/notes/Notes.h"
 #include "core/ui/platform/Help.h"
 #include "core/ui/platform/ShellRequests.h"
@@ -18,6 +21,8 @@
 #include "import/synth/AcquisitionFileWriter.h"
 #include "import/synth/SynthMeasurement.h"
 #include "mainwin_ui/MainWindowFixture.h"
+#include "plot/data/PlotContainer.h"
+#include "plot/ui/container/FormPlotContainer.h"
 
 namespace kelvix::ui::testing {
 namespace {
@@ -73,6 +78,44 @@ TEST_F(ScreensTest, MainWindowWithAMeasurement)
     const QImage image = Form->grab().toImage();
     EXPECT_EQ(image.size(), QSize(1280, 800));
     EXPECT_TRUE(image.save(ScreenshotFolder() + "/mainwindow-measurement.png"));
+}
+
+TEST_F(ScreensTest, DataWindowBesideItsPlot)
+{
+    RegisterAcquisitionReaders();
+    const TDocumentPreferences saved = DocumentPreferences();
+    DocumentPreferences().SplitKavel401Files = false;
+    synth::TSynthOptions options;
+    options.Sensors = 4;
+    options.Overtones = {1, 3, 5};
+    options.Rows = 600;
+    synth::TKsdWriteOptions write;
+    write.Versions.LiqHndlr = 2;
+    const std::string file = Dir.filePath("four sensors.ksd").toStdString();
+    synth::WriteKsdBinary(synth::MakeRecording(options), file, write);
+
+    Form->StartUp();
+    ASSERT_TRUE(Form->OpenFile(file));
+    DocumentPreferences() = saved;
+    Settle();
+    Form->UpdateButtonsAndMenus();
+    Form->findChild<QAction*>(QStringLiteral("mnuPlotNew"))->trigger();
+    Settle();
+    const auto top = Host().TopChild();
+    ASSERT_TRUE(top.has_value());
+    ASSERT_EQ(Host().KindOf(*top), TWindowKind::Plot);
+    auto* plot = dynamic_cast<TfrmPlotContainer*>(Host().WidgetOf(*top));
+    ASSERT_NE(plot, nullptr);
+    QTest::mouseClick(plot->findChild<QToolButton*>(QStringLiteral("btnQuickX1Plot")), Qt::LeftButton);
+    Settle();
+    Form->findChild<QAction*>(QStringLiteral("mnuWindowTile"))->trigger();
+    Settle();
+    EXPECT_EQ(plot->Container().PlotEx().FColSeriesList.Count(), 6);
+    EXPECT_TRUE(Prompts.Messages.empty());
+
+    const QImage image = Form->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(1280, 800));
+    EXPECT_TRUE(image.save(ScreenshotFolder() + "/mainwindow-data-and-plot.png"));
 }
 
 TEST_F(ScreensTest, NotesAndFormulaWindowsComeAndGoThroughTheShell)
@@ -145,6 +188,7 @@ TEST(HelpPages, EveryWindowContextHasItsPage)
         {HelpContext::CountDialog, "rowscolumns.html"},
         {HelpContext::FileManager, "filemanager.html"},
         {HelpContext::Preferences, "preferences.html"},
+        {kPlotWindowHelpContext, "plotwindow.html"},
         {123456789, "index.html"},
     };
     for (const TCase& c : cases) EXPECT_EQ(HelpPageOfContext(c.Context), c.Page) << c.Context;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "app/cli/HeadlessWindowHost.h"
 #include "core/base/Errors.h"
@@ -9,6 +10,9 @@
 #include "core/docset/DataConnections.h"
 #include "core/document/DocumentServices.h"
 #include "import/classic/AcquisitionReaders.h"
+#include "plot/data/LegacyPlotForm.h"
+#include "plot/data/PlotContainer.h"
+#include "plot/data/PlotData.h"
 
 namespace kelvix::cli {
 
@@ -69,6 +73,30 @@ private:
     std::function<bool(TGridData&, const std::string&, IProgress*, std::string&)> FReader;
 };
 
+// The window of an older plot without a screen: the plot and its document
+// open; there is no chart to draw or save.
+class THeadlessLegacyPlotForm : public ILegacyPlotForm {
+public:
+    bool Initialize(TPlotData&, TDataConnection&) override { return true; }
+    void Update() override {}
+    void UpdateName() override {}
+    bool SaveChartToFile(const std::string&) override { return false; }
+    bool SaveChartToStream(TStream&) override { return false; }
+};
+
+// Plot files open through the document set as in the program.
+void RegisterPlotLayer()
+{
+    RegisterPlotContainers();
+    RegisterLegacyPlots();
+    LegacyPlotHooks().FormOf = [](IWindowHost&, TWindowId Form) -> ILegacyPlotForm* {
+        static std::map<TWindowId, std::unique_ptr<THeadlessLegacyPlotForm>> forms;
+        auto& form = forms[Form];
+        if (!form) form = std::make_unique<THeadlessLegacyPlotForm>();
+        return form.get();
+    };
+}
+
 }  // namespace
 
 TOpenedDocuments::TOpenedDocuments() = default;
@@ -78,6 +106,7 @@ TOpenedDocuments::~TOpenedDocuments()
 {
     // The set goes before the host its bundles release their windows on.
     FDocuments.clear();
+    FPlots.clear();
     FConnections.reset();
     FHost.reset();
 }
@@ -105,7 +134,15 @@ std::string FileTypeName(TKFileType type)
 
 TOpenedDocuments OpenDocuments(const std::string& fileName, bool split)
 {
+    TOpenedDocuments opened = OpenFile(fileName, split);
+    if (opened.size() == 0) throw Exception("\"" + fileName + "\" is a plot file, not a data document");
+    return opened;
+}
+
+TOpenedDocuments OpenFile(const std::string& fileName, bool split)
+{
     RegisterAcquisitionReaders();
+    RegisterPlotLayer();
     if (!std::filesystem::exists(fileName)) throw Exception("File \"" + fileName + "\" does not exist");
     TScopedOpenSettings scope;
     TCollectingPrompts prompts(split);
@@ -142,7 +179,10 @@ TOpenedDocuments OpenDocuments(const std::string& fileName, bool split)
         doc->SetNotChanged();
         opened.FDocuments.push_back(doc);
     }
-    if (opened.FDocuments.empty()) {
+    for (std::int32_t i = 1; i <= opened.FConnections->PlotExCount(); ++i) {
+        if (auto* plot = dynamic_cast<TPlotContainer*>(opened.FConnections->GetPlotEx(i))) opened.FPlots.push_back(plot);
+    }
+    if (opened.FDocuments.empty() && opened.FPlots.empty()) {
         throw Exception(prompts.Information.empty() ? "\"" + fileName + "\" holds no documents" : prompts.Information.front());
     }
     return opened;

@@ -11,6 +11,7 @@
 
 namespace kelvix {
 class TDataConnections;
+class TPlotContainer;
 }
 
 namespace kelvix::cli {
@@ -31,13 +32,18 @@ public:
     auto begin() const { return FDocuments.begin(); }
     auto end() const { return FDocuments.end(); }
 
+    // The plots a plot file (".ktp") opened as; their documents are their own.
+    const std::vector<TPlotContainer*>& Plots() const { return FPlots; }
+    TDataConnections& Connections() const { return *FConnections; }
+
 private:
-    friend TOpenedDocuments OpenDocuments(const std::string& fileName, bool split);
+    friend TOpenedDocuments OpenFile(const std::string& fileName, bool split);
 
     // The host outlives the set, whose bundles release their windows.
     std::unique_ptr<THeadlessWindowHost> FHost;
     std::unique_ptr<TDataConnections> FConnections;
     std::vector<TGridData*> FDocuments;
+    std::vector<TPlotContainer*> FPlots;
 };
 
 // Opens the file through a document set, as the program does: a classic
@@ -46,6 +52,10 @@ private:
 // question). Raises Exception with the reader's message when the file
 // cannot be read, or only in part.
 TOpenedDocuments OpenDocuments(const std::string& fileName, bool split);
+
+// As OpenDocuments, but a plot file opens as a plot with the documents it
+// keeps, and an older plot file as its document.
+TOpenedDocuments OpenFile(const std::string& fileName, bool split);
 
 std::string FileTypeName(TKFileType type);
 

@@ -9,6 +9,7 @@
 #include "core/columns/ValueFormat.h"
 #include "core/notes/RtfReader.h"
 #include "import/events/LiqHndlrEventSeries.h"
+#include "plot/data/PlotContainer.h"
 
 namespace kelvix::cli {
 
@@ -19,7 +20,12 @@ const char* const kInfoHelp =
     "default preferences: name, file format, row counts, notes, events and the\n"
     "columns with their properties and the number of rows that hold a value.\n"
     "A file with several sensors gives one document per sensor unless\n"
-    "--no-split is given.\n";
+    "--no-split is given.\n"
+    "\n"
+    "A plot file (.ktp) gives its plot: its name, the documents it keeps (the\n"
+    "columns its curves draw, described as above) and its curves with their\n"
+    "X and Y columns, vertical axis and the document they draw from. An older\n"
+    "plot file gives the document it keeps.\n";
 
 namespace {
 
@@ -81,6 +87,44 @@ void WriteDocument(TJsonWriter& j, const TGridData& doc)
     j.EndObject();
 }
 
+const char* AxisName(TVertAxis axis)
+{
+    return axis == TVertAxis::aRightAxis ? "right" : "left";
+}
+
+void WritePlot(TJsonWriter& j, const TPlotContainer& plot)
+{
+    const TPlotExModel& model = plot.PlotEx();
+    j.BeginObject();
+    j.Key("plot").String(plot.Caption());
+    j.Key("file_format").BeginObject();
+    j.Key("type").String(FileTypeName(TKFileType::kftKelvixPlot));
+    j.Key("version").Integer(2);
+    j.EndObject();
+    j.Key("documents").BeginArray();
+    for (const auto& doc : model.StoredGridData()) WriteDocument(j, *doc);
+    j.EndArray();
+    j.Key("curves").BeginArray();
+    for (int i = 0; i < model.FColSeriesList.Count(); ++i) {
+        const TKColFastLineSeries& curve = model.FColSeriesList.Items(i);
+        std::int64_t document = 0;
+        for (std::size_t d = 0; d < model.StoredGridData().size(); ++d) {
+            if (model.StoredGridData()[d].get() == curve.GridData()) document = static_cast<std::int64_t>(d) + 1;
+        }
+        j.BeginObject();
+        j.Key("title").String(curve.Title);
+        j.Key("x_column").String(curve.XCol() != nullptr ? curve.XCol()->Name() : std::string());
+        j.Key("y_column").String(curve.YCol() != nullptr ? curve.YCol()->Name() : std::string());
+        j.Key("axis").String(AxisName(curve.VertAxis()));
+        j.Key("document").Integer(document);
+        j.Key("appearance").Integer(curve.ID());
+        j.Key("points").Integer(curve.IncludedRowsCount());
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& rawArgs)
@@ -94,7 +138,9 @@ int RunInfo(const std::vector<std::string>& rawArgs)
     TJsonWriter j;
     j.BeginArray();
     for (const std::string& file : args.Positional()) {
-        for (const auto& doc : OpenDocuments(file, !args.Flag("--no-split"))) WriteDocument(j, *doc);
+        const TOpenedDocuments opened = OpenFile(file, !args.Flag("--no-split"));
+        for (const auto& doc : opened) WriteDocument(j, *doc);
+        for (const TPlotContainer* plot : opened.Plots()) WritePlot(j, *plot);
     }
     j.EndArray();
     std::cout << j.Text() << '\n';

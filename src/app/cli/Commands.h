@@ -14,6 +14,7 @@ int RunVisco(const std::vector<std::string>& args);
 int RunSauerbrey(const std::vector<std::string>& args);
 int RunOffset(const std::vector<std::string>& args);
 int RunTag(const std::vector<std::string>& args);
+int RunPlot(const std::vector<std::string>& args);
 extern const char* const kSynthHelp;
 extern const char* const kInfoHelp;
 extern const char* const kConvertHelp;
@@ -22,5 +23,6 @@ extern const char* const kViscoHelp;
 extern const char* const kSauerbreyHelp;
 extern const char* const kOffsetHelp;
 extern const char* const kTagHelp;
+extern const char* const kPlotHelp;
 
 }  // namespace kelvix::cli

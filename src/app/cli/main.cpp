@@ -19,7 +19,7 @@ const char* const kUsage =
     "calculations and fits without windows.\n"
     "\n"
     "Commands:\n"
-    "  info        describe the documents that files open as (JSON)\n"
+    "  info        describe the documents and plots that files open as (JSON)\n"
     "  convert     write a file as a data file (.ktd) or export it (.txt, .csv, .xls,\n"
     "              .xlsx)\n"
     "  formula     compute a column formula (\"C3=C1*C2\") and save the result\n"
@@ -28,6 +28,8 @@ const char* const kUsage =
     "  synth       write a made-up measurement file (.ksd, .ksod)\n"
     "  visco       compute the viscoelastic model's shifts for given parameters (JSON)\n"
     "  sauerbrey   add Sauerbrey mass and thickness columns to a file's document\n"
+    "  plot        draw columns of a file's document, or a saved plot, as a picture\n"
+    "              (.png, .svg, .pdf) or a plot file (.ktp)\n"
     "\n"
     "Run 'kelvix-cli <command> --help' for a command's options.\n"
     "\n"
@@ -68,6 +70,7 @@ int main(int argc, char** argv)
         if (arg == "sauerbrey") return kelvix::cli::RunSauerbrey(rest);
         if (arg == "offset") return kelvix::cli::RunOffset(rest);
         if (arg == "tag") return kelvix::cli::RunTag(rest);
+        if (arg == "plot") return kelvix::cli::RunPlot(rest);
     } catch (const kelvix::cli::EUsage& e) {
         std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
         return 2;

@@ -71,6 +71,10 @@ std::unique_ptr<TDataConnection> TDataConnections::CreateDataConnection(bool Clo
 {
     auto connection = std::make_unique<TDataConnection>(FHost);
     connection->SetCloseWithPlot(CloseWithPlot);
+    // Plots see column edits through the change counters; this makes them
+    // look. The bundle, and so its stack, never outlives the set.
+    TDataConnection* bundle = connection.get();
+    connection->Undo().OnDataChanged = [this, bundle] { UpdateAllPlotsWithDataConnection(bundle); };
     return connection;
 }
 
@@ -303,9 +307,9 @@ void TDataConnections::ReleasePlotContainer(std::size_t Position)
 {
     std::unique_ptr<IPlotContainer> container = std::move(FPlotExList[Position]);
     FPlotExList.erase(FPlotExList.begin() + static_cast<std::ptrdiff_t>(Position));
-    const std::optional<TWindowId> form = container->Form();
+    // The window first: it presents the container until it is gone.
+    if (const std::optional<TWindowId> form = container->Form()) FHost.Release(*form);
     container.reset();
-    if (form) FHost.Release(*form);
 }
 
 IPlotContainer* TDataConnections::GetActivePlotCntr() const
@@ -354,6 +358,13 @@ bool TDataConnections::CloseAllPlotsExWithDataConnection(TDataConnection* ADataC
         if (container->ShowsDataOf(*ADataConnection) && !ClosePlotEx(container, AskBeforeClose)) return false;
     }
     return true;
+}
+
+void TDataConnections::UpdateAllPlotsWithDataConnection(TDataConnection* ADataConnection)
+{
+    if (ADataConnection == nullptr) return;
+    ADataConnection->UpdatePlot();
+    UpdateAllPlotsExWithDataConnection(ADataConnection);
 }
 
 void TDataConnections::UpdateAllPlotsExWithDataConnection(TDataConnection* ADataConnection)
@@ -480,6 +491,15 @@ TDataConnection* TDataConnections::GetConnectionFromColumn(const TDataColumn* Da
     for (const auto& connection : FDataList) {
         const TGridData* grid = connection->GridData();
         if (grid != nullptr && grid->DataColumns().GetColumnIndex(DataColumn) != 0) return connection.get();
+    }
+    return nullptr;
+}
+
+TDataConnection* TDataConnections::GetConnectionFromGridData(const TGridData* GridData) const
+{
+    if (GridData == nullptr) return nullptr;
+    for (const auto& connection : FDataList) {
+        if (connection->GridData() == GridData) return connection.get();
     }
     return nullptr;
 }

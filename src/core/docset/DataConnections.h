@@ -46,6 +46,8 @@ public:
     bool GetOkToSplitKavel401File();
 
     // A bundle not yet in the set (readers fill it before it is shown).
+    // Every operation its undo stack runs, undoes or redoes redraws the
+    // plots that show its document.
     std::unique_ptr<TDataConnection> CreateDataConnection(bool CloseWithPlot);
     TDataConnection& InsertDataConnection(std::unique_ptr<TDataConnection> ADataConnection, bool AtFront = true);
     // Takes it out of the list and frees it; false when it is not in the list.
@@ -60,6 +62,8 @@ public:
     bool ClosePlotEx(IPlotContainer* PlotContainer, bool AskBeforeClose);
     bool CloseAllPlotsExWithDataConnection(TDataConnection* ADataConnection, IPromptService* SaveDialog, bool AskBeforeClose);
     void UpdateAllPlotsExWithDataConnection(TDataConnection* ADataConnection);
+    // Its plots of the older kind and every container showing its data.
+    void UpdateAllPlotsWithDataConnection(TDataConnection* ADataConnection);
 
     // ---- closing -----------------------------------------------------------------
     // The plot's bundle closes too when it was made for the plot's data.
@@ -75,6 +79,7 @@ public:
     TDataConnection* GetTopMostDataConnection() const;
     TDataConnection* GetConnectionFromForm(TWindowId Form) const;
     TDataConnection* GetConnectionFromColumn(const TDataColumn* DataColumn) const;
+    TDataConnection* GetConnectionFromGridData(const TGridData* GridData) const;
     TDataConnection* GetConnection(std::int32_t nIndex) const;  // from 1
     std::int32_t DataCount() const { return static_cast<std::int32_t>(FDataList.size()); }
 

@@ -16,12 +16,21 @@ bool TUndo::AddOperation(std::unique_ptr<TOperation> Operation)
 {
     if (!Operation) return false;
     // An exception frees the operation on its way out.
-    if (!Operation->Execute()) return false;
+    bool changed = false;
+    try {
+        changed = Operation->Execute();
+    } catch (...) {
+        // What it did before failing must still be shown.
+        DataChanged();
+        throw;
+    }
+    if (!changed) return false;
     if (FUndoList.size() >= kMaxUndoCount) FUndoList.erase(FUndoList.begin());
     FRedoList.clear();
     FUndoList.push_back(std::move(Operation));
     FCustomEditCanUndo = false;
     FCustomEditCanRedo = false;
+    DataChanged();
     return true;
 }
 
@@ -33,9 +42,16 @@ bool TUndo::UndoLastOperation()
         return true;
     }
     if (FUndoList.empty()) return false;
-    const bool result = FUndoList.back()->Undo();
+    bool result = false;
+    try {
+        result = FUndoList.back()->Undo();
+    } catch (...) {
+        DataChanged();
+        throw;
+    }
     FRedoList.push_back(std::move(FUndoList.back()));
     FUndoList.pop_back();
+    DataChanged();
     return result;
 }
 
@@ -49,7 +65,15 @@ bool TUndo::RedoLastOperation()
     if (FRedoList.empty()) return false;
     FUndoList.push_back(std::move(FRedoList.back()));
     FRedoList.pop_back();
-    return FUndoList.back()->Redo();
+    bool result = false;
+    try {
+        result = FUndoList.back()->Redo();
+    } catch (...) {
+        DataChanged();
+        throw;
+    }
+    DataChanged();
+    return result;
 }
 
 std::string TUndo::UndoCaption()
@@ -102,6 +126,11 @@ void TUndo::ResetEditUndo()
     FCustomEditCanUndo = false;
     FCustomEditCanRedo = false;
     FCustomEdit = nullptr;
+}
+
+void TUndo::DataChanged() const
+{
+    if (OnDataChanged) OnDataChanged();
 }
 
 void TUndo::UpdateCustomEditState()

@@ -4,6 +4,7 @@
 // document operations that came before it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +80,14 @@ public:
     void CustomEditUndo();
     void CustomEditRedo();
 
+    // Called once after an operation executed (also when it failed part
+    // way), was undone or was redone: the document's columns may have
+    // changed. Typing undone in a text box does not call it.
+    std::function<void()> OnDataChanged;
+
 private:
     void UpdateCustomEditState();
+    void DataChanged() const;
 
     std::vector<std::unique_ptr<TOperation>> FUndoList;  // oldest first
     std::vector<std::unique_ptr<TOperation>> FRedoList;  // oldest first

@@ -168,11 +168,10 @@ TKColFastLineSeries* TPlotContainer::AddYSeries(TDataColumn& Column, TVertAxis A
     TXSeriesSet* set = CurrentXSet();
     if (set == nullptr || set->XColumn() == nullptr) return nullptr;
     const std::string title = CurveTitle(FXSeriesSets->Count(), Column.Name(), FCurrentXSet + 1);
-    const bool existed = GetSeriesFromXYCol(*set->XColumn(), Column) != nullptr;
     TKColFastLineSeries& curve = FPlotEx->AddColSeries(set->XColumn(), &Column, nullptr, title,
                                                        Axis == TVertAxis::aRightAxis ? TPlotVertAxis::aRightAxis : TPlotVertAxis::aLeftAxis);
-    // A curve that moves to the other axis keeps its look.
-    if (!existed) FPlotEx->SetColSeriesPropsFromColModelType(curve);
+    // Also a curve moved to the other axis: it looks as its column calls for there.
+    FPlotEx->SetColSeriesPropsFromColModelType(curve);
     FPlotEx->FModified = true;
     return &curve;
 }

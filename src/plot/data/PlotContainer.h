@@ -40,7 +40,7 @@ public:
     // the dialog.
     bool Save() override;
     bool ShowsDataOf(const TDataConnection& DataConnection) const override { return ContainsDataConnection(DataConnection); }
-    // Refreshes without marking the plot modified.
+    // Refreshes without marking the plot modified; the plot repaints.
     void UpdatePlots() override { UpdatePlot(); }
     void InitNewPlot(TDataConnection* ActiveCnctn, const std::string& PlotTemplate) override
     {

@@ -158,7 +158,8 @@ void TPlotExModel::RecalculateColSeries(TKColFastLineSeries& Curve)
     if (Curve.XCol() == nullptr || Curve.GridData() == nullptr) return;
     const bool fit = Curve.IsFit();
     if ((fit && !FFitSeriesEnabled) || (!fit && !FNormalSeriesEnabled)) return;
-    Curve.Clear();
+    // A curve whose rows and columns did not change keeps its drawn points.
+    Curve.ResetRowsToPlot();
     const TGridData& doc = *Curve.GridData();
     const std::int32_t last = std::min(GetLastRowToPlot(doc), doc.DataRowCount());
     for (std::int32_t row = std::max(GetFirstRowToPlot(doc), 1); row <= last; ++row) {

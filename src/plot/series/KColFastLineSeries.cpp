@@ -48,6 +48,8 @@ void TKColFastLineSeries::SetXCol(TDataColumn* Value)
     FXCol = Value;
     if (Value != nullptr) FGridData = Value->Owner();
     ResetRowsToPlot();
+    // Another column may carry the same change count.
+    FForceVitalsChanged = true;
 }
 
 void TKColFastLineSeries::SetYCol(TDataColumn* Value)
@@ -56,6 +58,7 @@ void TKColFastLineSeries::SetYCol(TDataColumn* Value)
     FYCol = Value;
     if (Value != nullptr) FGridData = Value->Owner();
     ResetRowsToPlot();
+    FForceVitalsChanged = true;
 }
 
 void TKColFastLineSeries::SetXYColumns(TDataColumn* AXCol, TDataColumn* AYCol)
@@ -92,8 +95,12 @@ void TKColFastLineSeries::ResetRowsToPlot()
     FSortedXValues = true;
     FIncreasingXValues = false;
     FDecreasingXValues = false;
-    FForceVitalsChanged = true;
-    if (FXCol != nullptr && FYCol != nullptr) FIncludedRows.resize(static_cast<std::size_t>(std::max(FXCol->RowCount(), 0)));
+    // No forced rebuild: refilling the same rows keeps the drawn points
+    // (AddRowToPlot and BuildDrawnPoints notice a different list).
+    if (FXCol != nullptr && FYCol != nullptr) {
+        FIncludedRows.resize(static_cast<std::size_t>(std::max(FXCol->RowCount(), 0)));
+        FKeptRows = std::min(FKeptRows, static_cast<std::int32_t>(FIncludedRows.size()));
+    }
 }
 
 void TKColFastLineSeries::AddRowToPlot(std::int32_t Row)
@@ -105,7 +112,12 @@ void TKColFastLineSeries::AddRowToPlot(std::int32_t Row)
     }
     const double x = FXCol->ValuesAsDouble()[static_cast<std::size_t>(Row)];
     const double y = FYCol->ValuesAsDouble()[static_cast<std::size_t>(Row)];
-    FIncludedRows[static_cast<std::size_t>(FIncludedRowsCount)] = Row;
+    std::int32_t& slot = FIncludedRows[static_cast<std::size_t>(FIncludedRowsCount)];
+    if (FIncludedRowsCount >= FKeptRows || slot != Row) {
+        FForceVitalsChanged = true;
+        FKeptRows = std::min(FKeptRows, FIncludedRowsCount);
+    }
+    slot = Row;
     if (FIncludedRowsCount == 0) {
         FMinX = FMaxX = x;
         FMinY = FMaxY = y;
@@ -120,7 +132,6 @@ void TKColFastLineSeries::AddRowToPlot(std::int32_t Row)
     }
     FLastX = x;
     ++FIncludedRowsCount;
-    FForceVitalsChanged = true;
 }
 
 void TKColFastLineSeries::Clear()
@@ -128,6 +139,7 @@ void TKColFastLineSeries::Clear()
     ResetRowsToPlot();
     TKCustomLineSeries::Clear();
     FRowsMerged = false;
+    FForceVitalsChanged = true;
 }
 
 std::int32_t TKColFastLineSeries::IncludedRow(std::int32_t Index) const
@@ -251,9 +263,11 @@ void TKColFastLineSeries::BuildDrawnPoints()
 {
     if (ParentChart() == nullptr || !Active()) return;
     const TFastSeriesVitals vitals = CurrentVitals();
-    if (!FForceVitalsChanged && vitals == FSeriesVitals) return;
+    if (!FForceVitalsChanged && vitals == FSeriesVitals && FIncludedRowsCount == FBuiltRowsCount) return;
     FSeriesVitals = vitals;
     FForceVitalsChanged = false;
+    FBuiltRowsCount = FIncludedRowsCount;
+    FKeptRows = FIncludedRowsCount;
     if (FPlotRanged) RecalcPlotRange();
     if (FIncludedRowsCount < 2 || FXCol == nullptr || FYCol == nullptr) {
         SetValueCount(0);

@@ -66,6 +66,7 @@ public:
     bool IsFit() const;
 
     // ---- qualifying rows ----------------------------------------------------
+    // Refilling the rows the drawn points were built from keeps them.
     void ResetRowsToPlot();
     // Rows are added in increasing order; each widens the extent and
     // updates the ordering flags.
@@ -162,6 +163,10 @@ private:
     double FRangeMax = 0.0;
     TFastSeriesVitals FSeriesVitals;
     bool FForceVitalsChanged = true;
+    // The rows of the drawn points: how many there were, and how many
+    // leading entries of FIncludedRows still hold them.
+    std::int32_t FBuiltRowsCount = 0;
+    std::int32_t FKeptRows = 0;
     // Scratch of the drawing, kept between draws.
     std::vector<TChartPoint> FPixelPoints;
     std::vector<TChartPoint> FDashPiece;

@@ -150,7 +150,8 @@ TPlotEx::~TPlotEx()
         axis->OnGetLabel = nullptr;
     }
     FMarkedRowsSeries.ArrowSeries().OnClick = nullptr;
-    RemoveLiqHndlrEventSeries();
+    if (FLiqHndlrEventSeries != nullptr) FLiqHndlrEventSeries->Clear();
+    FLiqHndlrEventSeries.reset();
     Clear();
 }
 
@@ -216,7 +217,7 @@ TKColFastLineSeries& TPlotEx::AddColSeries(TDataColumn* XCol, TDataColumn* YCol,
     UpdateEnabledSeriesOrder();
     FModified = true;
     UpdateCursorActions();
-    Chart().Invalidate();
+    Redraw();
     return *curve;
 }
 
@@ -225,7 +226,7 @@ void TPlotEx::Delete(int Index)
     KX_ASSERT(Index >= 0 && Index < FColSeriesList.Count(), "Series index out of range");
     DeleteCurve(Index);
     if (FColSeriesUsedForRangePlotting >= FColSeriesList.Count()) FColSeriesUsedForRangePlotting = 0;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::Delete(const TDataColumn& XCol, const TDataColumn& YCol)
@@ -280,7 +281,7 @@ void TPlotEx::SetXCol(int Index, TDataColumn* DataColumn)
     curve.SetXCol(DataColumn);
     UpdateGridDataList();
     RecalculateColSeries(curve);
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetYCol(int Index, TDataColumn* DataColumn)
@@ -290,7 +291,7 @@ void TPlotEx::SetYCol(int Index, TDataColumn* DataColumn)
     curve.SetYCol(DataColumn);
     UpdateGridDataList();
     RecalculateColSeries(curve);
-    Chart().Invalidate();
+    Redraw();
 }
 
 TGridData* TPlotEx::GetGridData(int Index) const
@@ -328,7 +329,7 @@ std::int32_t TPlotEx::GetRowFromSeriesItem(const TKColFastLineSeries& AColSeries
 void TPlotEx::SetColSeriesPropsFromColModelType(TKColFastLineSeries& ColSeries)
 {
     kelvix::SetColSeriesPropsFromColModelType(FColSeriesSettings, FColSeriesList, ColSeries);
-    Chart().Invalidate();
+    Redraw();
 }
 
 int TPlotEx::ResModelPropsCount(const TResColModelInfo& ResModelProps) const
@@ -349,7 +350,8 @@ void TPlotEx::RecalculateColSeries(TKColFastLineSeries& ColSeries, bool Recalcul
     if (ColSeries.XCol() == nullptr || ColSeries.YCol() == nullptr || ColSeries.GridData() == nullptr) return;
     const bool fit = ColSeries.IsFit();
     if ((fit && !RecalculateFitSeries) || (!fit && !RecalculateNormalSeries)) return;
-    ColSeries.Clear();
+    // A curve whose rows and columns did not change keeps its drawn points.
+    ColSeries.ResetRowsToPlot();
     const TGridData& doc = *ColSeries.GridData();
     const std::int32_t last = std::min(GetLastRowToPlot(doc), doc.DataRowCount());
     for (std::int32_t row = std::max(GetFirstRowToPlot(doc), 1); row <= last; ++row) {
@@ -360,13 +362,13 @@ void TPlotEx::RecalculateColSeries(TKColFastLineSeries& ColSeries, bool Recalcul
 void TPlotEx::RecalculateAllNormalColSeries()
 {
     for (int i = 0; i < FColSeriesList.Count(); ++i) RecalculateColSeries(FColSeriesList.Items(i), true, false);
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::RecalculateAllFitColSeries()
 {
     for (int i = 0; i < FColSeriesList.Count(); ++i) RecalculateColSeries(FColSeriesList.Items(i), false, true);
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::DeleteInvalidCurves()
@@ -392,10 +394,27 @@ void TPlotEx::RefillAll()
     DeleteInvalidCurves();
     for (int i = 0; i < FColSeriesList.Count(); ++i) RecalculateColSeries(FColSeriesList.Items(i), true, true);
     FLastRowColUpdateTime = Clock().Now();
+    FSeenDeleteTimes.clear();
+    for (const TGridData* doc : FGridDataList) FSeenDeleteTimes.emplace_back(doc, doc->LastRowColDeleteTime());
+}
+
+void TPlotEx::Redraw()
+{
+    if (FRedrawHold > 0) {
+        FRedrawPending = true;
+        return;
+    }
+    Chart().Invalidate();
 }
 
 void TPlotEx::UpdateForm(bool ForceModified)
 {
+    // One repaint for the whole refresh.
+    ++FRedrawHold;
+    struct TRelease {
+        int& Hold;
+        ~TRelease() { --Hold; }
+    } release{FRedrawHold};
     if (FColSeriesList.Count() > 0) {
         const TDataColumn* x = FColSeriesList.Items(0).XCol();
         FDoUseTimeFormatForXAxis = FUseTimeFormatForXAxis && x != nullptr && x->Units() == "s" && x->Scale() == 1.0;
@@ -403,12 +422,16 @@ void TPlotEx::UpdateForm(bool ForceModified)
     RestoreXTitleWhenTimeFormatOff();
     RefillAll();
     if (Chart().SeriesCount() > 0) {
-        Chart().Invalidate();
+        FRedrawPending = true;
         CheckMarkedRowSeriesVisibility();
         ReplotMarkedRowsSeries();
     }
     UpdateCursorActions();
     if (ForceModified) FModified = true;
+    if (FRedrawHold == 1 && FRedrawPending) {
+        FRedrawPending = false;
+        Chart().Invalidate();
+    }
 }
 
 void TPlotEx::ReadPlotDataFromStream(TStream& AStream)
@@ -422,21 +445,39 @@ void TPlotEx::ReadPlotDataFromStream(TStream& AStream)
     UpdateCursorActions();
 }
 
+bool TPlotEx::DeletionsPending() const
+{
+    // The clock ticks in milliseconds: a deletion in the millisecond of the
+    // last refill is newer unless that refill already saw it.
+    for (const TGridData* doc : FGridDataList) {
+        const TDateTime deleted = doc->LastRowColDeleteTime();
+        if (deleted == 0.0) continue;
+        if (deleted > FLastRowColUpdateTime) return true;
+        if (deleted == FLastRowColUpdateTime) {
+            const auto seen = std::find_if(FSeenDeleteTimes.begin(), FSeenDeleteTimes.end(),
+                                           [doc](const auto& Entry) { return Entry.first == doc; });
+            if (seen == FSeenDeleteTimes.end() || seen->second != deleted) return true;
+        }
+    }
+    return false;
+}
+
+bool TPlotEx::RefillAfterDeletions()
+{
+    if (!DeletionsPending()) return false;
+    RefillAll();
+    CheckMarkedRowSeriesVisibility();
+    ReplotMarkedRowsSeries();
+    return true;
+}
+
 void TPlotEx::BeforeDrawChart()
 {
+    RefillAfterDeletions();
     for (int i = 0; i < FColSeriesList.Count(); ++i) {
         TKColFastLineSeries& curve = FColSeriesList.Items(i);
         const bool enabled = curve.IsFit() ? FFitSeriesEnabled : FNormalSeriesEnabled;
         if (!enabled && curve.Active()) curve.SetActive(false);
-    }
-    // A deletion in the same millisecond as the last refill counts as newer:
-    // the curves must never keep rows that are gone.
-    for (const TGridData* doc : FGridDataList) {
-        if (doc->LastRowColDeleteTime() != 0.0 && doc->LastRowColDeleteTime() >= FLastRowColUpdateTime) {
-            RefillAll();
-            ReplotMarkedRowsSeries();
-            break;
-        }
     }
 }
 
@@ -485,7 +526,7 @@ void TPlotEx::UpdateEnabledSeriesOrder()
         c.Pointer.Pen.Color = look.Pointer.Pen.Color;
         c.Pointer.Brush.Color = look.Pointer.Brush.Color;
     }
-    Chart().Invalidate();
+    Redraw();
 }
 
 // ---- visibility ------------------------------------------------------------------------------------------
@@ -497,7 +538,7 @@ void TPlotEx::SetAllSeriesVisibility(bool SetNormalSeries, bool SetFitSeries, bo
         if (curve.IsFit() ? SetFitSeries : SetNormalSeries) curve.SetActive(Visible);
     }
     CheckMarkedRowSeriesVisibility();
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::EnableKind(bool Fit, bool Value)
@@ -526,7 +567,7 @@ void TPlotEx::ClearAllFitSeries(bool ClearAllYColsToo)
         curve.Clear();
         if (ClearAllYColsToo && curve.YCol() != nullptr) curve.YCol()->ClearAllRows();
     }
-    Chart().Invalidate();
+    Redraw();
 }
 
 // ---- settings ------------------------------------------------------------------------------------------
@@ -536,7 +577,7 @@ void TPlotEx::SetSameXPixDrawingStyle(TSameXPixDrawingStyle Value)
     FSameXPixDrawingStyle = Value;
     for (int i = 0; i < FColSeriesList.Count(); ++i) FColSeriesList.Items(i).SetSameXPixDrawingStyle(Value);
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetUseTimeFormatForXAxis(bool Value)
@@ -603,7 +644,7 @@ void TPlotEx::DoSetAxisTitle(TChartAxis& Axis, const std::string& Title)
 {
     if (Axis.Title == Title) return;
     Axis.Title = Title;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetAxisCaption(TAxisKind AnAxis, const std::string& Caption)
@@ -745,6 +786,8 @@ void TPlotEx::AxisLabel(const TChartAxis& Axis, double Value, std::string& Text)
 
 void TPlotEx::SetPlotCursorState(TPlotCursorState Value)
 {
+    // "Zoom" itself zooms every axis; a single axis is one of its choices.
+    if (Value == TPlotCursorState::pcsZoom) FZoomChoice = TZoomChoice::zcAll;
     FPlotCursorState = Value;
     if (Value == TPlotCursorState::pcsMarkRow && FHideMarkedRows) {
         // Marking shows the arrows it works on.
@@ -758,7 +801,8 @@ void TPlotEx::SetPlotCursorState(TPlotCursorState Value)
 void TPlotEx::SetZoomChoice(TZoomChoice Value)
 {
     FZoomChoice = Value;
-    SetPlotCursorState(TPlotCursorState::pcsZoom);
+    FPlotCursorState = TPlotCursorState::pcsZoom;
+    UpdateCursorActions();
 }
 
 void TPlotEx::SetCustomMouseVisible(bool Value)
@@ -777,6 +821,7 @@ bool TPlotEx::HasCurveOnAxis(TVertAxis Axis) const
 
 void TPlotEx::UpdateCursorActions()
 {
+    RefillAfterDeletions();
     TPlotCursorActions a;
     a.ZoomChoice = FZoomChoice;
     for (int i = 0; i < FColSeriesList.Count(); ++i) FColSeriesList.Items(i).Cursor = crCross;
@@ -867,7 +912,7 @@ void TPlotEx::UpdateCursorActions()
     FCursorActions = std::move(a);
 }
 
-void TPlotEx::PlotChartMouseDown(int /*X*/, int /*Y*/, TShiftState Shift)
+bool TPlotEx::PlotChartMouseDown(int /*X*/, int /*Y*/, TShiftState Shift)
 {
     TChart& chart = Chart();
     FPlotMouseDownShiftState = Shift;
@@ -883,6 +928,7 @@ void TPlotEx::PlotChartMouseDown(int /*X*/, int /*Y*/, TShiftState Shift)
         FOldAuto[i] = axes[i]->Automatic;
         if (!FPannedOrZoomed) FAutoBeforeZoom[i] = axes[i]->Automatic;
     }
+    return !FDblClckd;
 }
 
 void TPlotEx::AfterZoom()
@@ -912,14 +958,14 @@ void TPlotEx::AfterZoom()
     }
     FPannedOrZoomed = true;
     UpdateCursorActions();
-    chart.Invalidate();
+    Redraw();
 }
 
 void TPlotEx::AfterScroll()
 {
     FPannedOrZoomed = true;
     UpdateCursorActions();
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::UndoZoom()
@@ -931,7 +977,7 @@ void TPlotEx::UndoZoom()
     }
     FPannedOrZoomed = false;
     UpdateCursorActions();
-    chart.Invalidate();
+    Redraw();
 }
 
 bool TPlotEx::AllowScroll(TAxisKind Axis, TShiftState Shift)
@@ -959,13 +1005,19 @@ void TPlotEx::ToggleCrop()
     }
     RefillAll();
     UpdateCursorActions();
-    Chart().Invalidate();
+    Redraw();
 }
 
 // ---- clicks and marked rows -------------------------------------------------------------------------------------
 
 void TPlotEx::ColSeriesClick(TChartSeries& Sender, int ValueIndex)
 {
+    // The curve may draw a column that is gone: the next draw sorts that
+    // out, the click is not taken (the curve must not go while it calls).
+    if (DeletionsPending()) {
+        Redraw();
+        return;
+    }
     const int index = GetSeriesIndex(&Sender);
     if (index < 0 || !FOnClickNormalSeries) return;
     const TKColFastLineSeries& curve = FColSeriesList.Items(index);
@@ -990,7 +1042,7 @@ void TPlotEx::MarkRowClick(const TColSeriesMouseInfo& Info)
     doc->Update();
     ReplotMarkedRowsSeries();
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::OffsetFnDClick(const TColSeriesMouseInfo& Info)
@@ -1021,7 +1073,7 @@ void TPlotEx::MarkedRowsSeriesClick(int ArrowIndex)
         FModified = true;
     }
     ReplotMarkedRowsSeries();
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::CheckMarkedRowSeriesVisibility()
@@ -1039,7 +1091,7 @@ void TPlotEx::ReplotMarkedRowsSeries()
     if (first.GridData() == nullptr || first.XCol() == nullptr) return;
     TGridData& doc = *first.GridData();
     FMarkedRowsSeries.SetMarkedRows(doc, *first.XCol(), GetFirstRowToPlot(doc), std::min(GetLastRowToPlot(doc), doc.DataRowCount()));
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetHideMarkedRows(bool Value)
@@ -1054,6 +1106,8 @@ void TPlotEx::SetHideMarkedRows(bool Value)
 
 const TStatusPanels& TPlotEx::PlotChartMouseMove(int X, int Y, TShiftState Shift)
 {
+    // The curves read their columns: none may be one that was deleted.
+    if (RefillAfterDeletions()) Redraw();
     TChart& chart = Chart();
     const TChartRect& r = chart.ChartRect();
     if (X < r.Left || X > r.Right || Y < r.Top || Y > r.Bottom) {
@@ -1202,7 +1256,7 @@ void TPlotEx::UpdatePlotRangeForColSeries()
     left.Title = reference.GetTitleForYAxis();
     FChartAppearance.Axis(TAxisKind::akLeft).TitleFont.Color = reference.Color;
     FChartAppearance.Axis(TAxisKind::akLeft).LabelsFont.Color = reference.Color;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::LegendClickSeries(TKColFastLineSeries& ColSeries)
@@ -1218,7 +1272,7 @@ void TPlotEx::LegendClickSeries(TKColFastLineSeries& ColSeries)
         UpdatePlotRangeForColSeries();
     }
     CheckMarkedRowSeriesVisibility();
-    Chart().Invalidate();
+    Redraw();
 }
 
 // ---- shades -------------------------------------------------------------------------------------------------
@@ -1236,21 +1290,21 @@ void TPlotEx::SetUseShades(bool Value)
         }
     }
     FUseShades = Value;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetLeftShadeValue(double Value)
 {
     if (!FUseShades || FLeftLine == Value) return;
     FLeftLine = Value;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::SetRightShadeValue(double Value)
 {
     if (!FUseShades || FRightLine == Value) return;
     FRightLine = Value;
-    Chart().Invalidate();
+    Redraw();
 }
 
 double TPlotEx::GetLeftShadeValue() const { return FUseShades ? FLeftLine : Chart().BottomAxis().Minimum(); }
@@ -1279,7 +1333,7 @@ void TPlotEx::EndShadeLineDrag(bool Left, double Value)
         FOldRightLineValue = v;
     }
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
     if (FOnLineChanged) FOnLineChanged();
 }
 
@@ -1335,7 +1389,7 @@ void TPlotEx::SetCopyOfLiqHndlrEventSeries(const TCustomLiqHndlrEventSeries& ALi
     copy->SetVisible(ALiqHandlerSeries.Visible());
     FLiqHndlrEventSeries = std::move(copy);
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
 }
 
 void TPlotEx::RemoveLiqHndlrEventSeries()
@@ -1344,7 +1398,7 @@ void TPlotEx::RemoveLiqHndlrEventSeries()
     FLiqHndlrEventSeries->Clear();
     FLiqHndlrEventSeries.reset();
     FModified = true;
-    Chart().Invalidate();
+    Redraw();
 }
 
 bool TPlotEx::GetLiqHndlrEventSeriesIsVisible() const

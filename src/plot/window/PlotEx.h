@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/Types.h"
@@ -202,9 +203,10 @@ public:
 
     // ---- mouse actions --------------------------------------------------------------------
     TPlotCursorState PlotCursorState() const { return FPlotCursorState; }
-    // Any change runs UpdateCursorActions.
+    // Any change runs UpdateCursorActions; pcsZoom ("Zoom" itself) zooms
+    // every axis.
     void SetPlotCursorState(TPlotCursorState Value);
-    // A zoom choice also switches to zooming; "Zoom" alone means all axes.
+    // A zoom choice also switches to zooming.
     void SetZoomChoice(TZoomChoice Value);
     TZoomChoice ZoomChoice() const { return FZoomChoice; }
     // The host shows or hides the custom action; hidden falls back to none.
@@ -217,7 +219,9 @@ public:
     TChartCursor FCustomColSeriesFitCursor = crDefault;
 
     // A button went down at the pixel: the axes' ranges are remembered.
-    void PlotChartMouseDown(int X, int Y, TShiftState Shift);
+    // False when the press belongs to a double click: the chart's own
+    // mouse handling (zoom, scroll) must not start.
+    bool PlotChartMouseDown(int X, int Y, TShiftState Shift);
     // The widget finished a zoom or a scroll; the zoom gives the axes that
     // the choice leaves out their remembered ranges back.
     void AfterZoom();
@@ -321,6 +325,12 @@ public:
 
 private:
     void BindCurve(TKColFastLineSeries& Curve);
+    // Asks the widget to draw again; held back while a refresh runs.
+    void Redraw();
+    // Drops curves and refills after a row or column deletion in one of the
+    // documents since the last refill; true when it did.
+    bool RefillAfterDeletions();
+    bool DeletionsPending() const;
     void DeleteInvalidCurves();
     void RefillAll();
     void RefreshAutoTitles(TVertAxis VertAxis);
@@ -351,7 +361,11 @@ private:
     bool FAutoBeforeZoom[3] = {true, true, true};
     bool FOldAuto[3] = {true, true, true};
     TDateTime FLastRowColUpdateTime = 0.0;
+    // The documents' deletion times the last refill saw.
+    std::vector<std::pair<const TGridData*, TDateTime>> FSeenDeleteTimes;
     TStatusPanels FStatusPanels;
+    int FRedrawHold = 0;
+    bool FRedrawPending = false;
     TChartCursor FChartCursor = crDefault;
 
     bool FUseShades = false;

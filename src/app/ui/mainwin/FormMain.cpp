@@ -45,13 +45,19 @@
 #include "core/base/FileNames.h"
 #include "core/base/PromptService.h"
 #include "core/docset/DataConnections.h"
+#include "core/stream/Stream.h"
 #include "core/ui/platform/Help.h"
 #include "core/ui/platform/MdiWindowHost.h"
 #include "core/ui/platform/Printing.h"
 #include "core/ui/platform/ShellRequests.h"
 #include "model/framework/CustomModel.h"
+#include "plot/data/PlotContainer.h"
+#include "plot/ui/plotex/FormPlotEx.h"
+#include "plot/window/PlotEx.h"
 
 namespace kelvix::ui {
+
+static_assert(TfrmPlotEx::kHelpContext == kPlotWindowHelpContext, "F1 on a plot window opens the plot window's page");
 
 namespace {
 
@@ -119,6 +125,21 @@ QIcon IconForFile(const QString& fileName, const QStyle* style)
     if (ext == QLatin1String("ktp") || ext == QLatin1String("kpt")) return style->standardIcon(QStyle::SP_FileDialogContentsView);
     if (ext == QLatin1String("kmd") || ext == QLatin1String("kms")) return style->standardIcon(QStyle::SP_FileDialogInfoView);
     return style->standardIcon(QStyle::SP_FileIcon);
+}
+
+// The look of a fresh plot, given to a plot's chart and curves as a
+// template would be: the curves and the window's place stay.
+void ApplyDefaultAppearance(TPlotEx& Plot)
+{
+    TChart chart;
+    TPlotEx fresh(chart);
+    fresh.SetWindowRect(Plot.WindowRect());
+    TMemoryStream stream;
+    fresh.WriteAllPropertiesToStream(stream);
+    stream.Seek(0);
+    Plot.ReadAllPropertiesFromStream(stream);
+    Plot.FPlotTemplate.clear();
+    Plot.UpdateForm(true);
 }
 
 }  // namespace
@@ -241,8 +262,11 @@ void TFormMain::CreateActions()
         TDataConnections* c = Connections();
         if (c == nullptr || c->DataCount() == 0) return;
         CommitOpenEditors();
-        if (IPlotContainer* plot = c->GetActivePlotCntr()) {
-            plot->Save();
+        if (TPlotContainer* plot = ActivePlot()) {
+            if (as)
+                plot->SaveWithDialog();
+            else
+                plot->Save();
             return;
         }
         if (as)
@@ -291,12 +315,24 @@ void TFormMain::CreateActions()
     on(MakeAction("mnuEditClipboard", tr("C&lipboard...")), [this] { ExecClipboardViewer(this); });
     on(MakeAction("mnuEditSelectAll", tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)), [this] { RouteEdit("selectAll"); });
 
-    // Plot and modelling: their windows come with later layers.
-    MakeAction("mnuPlotNew", tr("&New"));
-    MakeAction("mnuPlotTemplateDefault", tr("&Default"));
-    MakeAction("mnuPlotTemplateOpen", tr("&Open..."));
-    MakeAction("mnuPlotSave", tr("&Save"));
-    MakeAction("mnuPlotSaveAs", tr("Save &As..."));
+    on(MakeAction("mnuPlotNew", tr("&New")), [this] { NewPlot(); });
+    on(MakeAction("mnuPlotTemplateDefault", tr("&Default")), [this] { UsePlotTemplate(std::string()); });
+    on(MakeAction("mnuPlotTemplateOpen", tr("&Open...")), [this] {
+        TFileDialogOptions options;
+        options.Filter = kTemplateFilter;
+        TFileDialogResult result;
+        if (Prompts().OpenFileDialog(options, result) && !result.FileNames.empty()) UsePlotTemplate(result.FileNames.front());
+    });
+    on(MakeAction("mnuPlotSave", tr("&Save")), [this] {
+        if (TPlotContainer* plot = ActivePlot()) plot->Save();
+    });
+    on(MakeAction("mnuPlotSaveAs", tr("Save &As...")), [this] {
+        if (TPlotContainer* plot = ActivePlot()) plot->SaveWithDialog();
+    });
+    on(MakeAction("mnuPlotSaveTemplate", tr("Save &Template...")), [this] {
+        if (TPlotContainer* plot = ActivePlot()) plot->SaveTemplateWithDialog();
+    });
+    // Modelling: its windows come with a later layer.
     MakeAction("mnuModelingShow", tr("&Show Included Model"), QKeySequence(Qt::CTRL | Qt::Key_M));
     MakeAction("mnuModelingSettingsOther", tr("&Other..."));
     on(MakeAction("mnuModelingFitDataOther", tr("&Other...")), [this] { OpenFitDataFile(); });
@@ -388,6 +424,7 @@ void TFormMain::CreateMenus()
     FPlotMenu->addSeparator();
     FPlotMenu->addAction(act("mnuPlotSave"));
     FPlotMenu->addAction(act("mnuPlotSaveAs"));
+    FPlotMenu->addAction(act("mnuPlotSaveTemplate"));
     connect(FPlotMenu, &QMenu::aboutToShow, this, &TFormMain::UpdatePlotMenu);
 
     FModelingMenu = addMenu(tr("&Modeling"), "mnuModeling");
@@ -461,8 +498,11 @@ void TFormMain::CreateToolBar()
          }},
         {"btnPlot", QStyle::SP_DesktopIcon, "New Plot",
          [this] {
+             // With a plot in front, a new plot of the topmost document.
              TDataConnections* c = Connections();
-             if (c != nullptr && ActiveConnection() != nullptr) c->NewPlotEx(ActiveConnection(), FSettings->GetLastUsedPlotTemplate());
+             TDataConnection* document = ActiveConnection();
+             if (c != nullptr && document == nullptr) document = c->GetTopMostDataConnection();
+             if (c != nullptr && document != nullptr) c->NewPlotEx(document, FSettings->GetLastUsedPlotTemplate());
          }},
     };
     for (const TButton& b : buttons) {
@@ -879,6 +919,8 @@ int TFormMain::CurrentHelpContext() const
             return HelpContext::FormulaWindow;
         case TWindowKind::Notes:
             return HelpContext::Notes;
+        case TWindowKind::Plot:
+            return kPlotWindowHelpContext;
         default:
             return HelpContext::MainWindow;
     }
@@ -1003,7 +1045,8 @@ void TFormMain::UpdateEditMenu()
     for (const char* name : {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuEditDelete", "mnuEditSelectAll"}) act(name)->setEnabled(edit);
 }
 
-void TFormMain::FillRecentItems(QMenu* Menu, const std::function<std::string(std::int32_t)>& Entry, QAction* Before)
+void TFormMain::FillRecentItems(QMenu* Menu, const std::function<std::string(std::int32_t)>& Entry, QAction* Before,
+                                const std::function<void(const std::string&)>& Choose)
 {
     // The recent entries sit between the fixed items; made anew each time.
     for (QAction* action : Menu->actions()) {
@@ -1018,24 +1061,63 @@ void TFormMain::FillRecentItems(QMenu* Menu, const std::function<std::string(std
         const QString full = Q(file);
         auto* item = new QAction(QStringLiteral("&%1 %2").arg(shown % 10).arg(QFileInfo(full).fileName()), Menu);
         item->setProperty("kelvixRecent", true);
+        item->setData(full);
         item->setToolTip(full);
         item->setStatusTip(full);
         item->setEnabled(false);
+        if (Choose) connect(item, &QAction::triggered, this, [this, Choose, file] { Run([Choose, file] { Choose(file); }); });
         Menu->insertAction(Before, item);
     }
 }
 
 void TFormMain::UpdatePlotMenu()
 {
-    // The plot windows come with a later layer: the menu is there with the
-    // recent templates, its commands wait for them.
     FillRecentItems(
         FPlotTemplateMenu, [this](std::int32_t i) { return FSettings->GetPlotTemplate(i); },
-        findChild<QAction*>(QStringLiteral("mnuPlotTemplateOpen")));
-    for (QAction* action : FPlotMenu->actions()) {
-        if (!action->isSeparator() && action->menu() == nullptr) action->setEnabled(false);
+        findChild<QAction*>(QStringLiteral("mnuPlotTemplateOpen")), [this](const std::string& file) { UsePlotTemplate(file); });
+    auto act = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
+    // Without the plot layer nothing of the menu works.
+    const bool plots = static_cast<bool>(DocSetHooks().CreatePlotContainer);
+    TDataConnections* c = Connections();
+    const bool document = plots && c != nullptr && c->GetActive() != nullptr;
+    const bool plot = plots && ActivePlot() != nullptr;
+    act("mnuPlotNew")->setEnabled(document);
+    for (QAction* action : FPlotTemplateMenu->actions()) {
+        if (!action->isSeparator()) action->setEnabled(document || plot);
     }
-    for (QAction* action : FPlotTemplateMenu->actions()) action->setEnabled(false);
+    for (const char* name : {"mnuPlotSave", "mnuPlotSaveAs", "mnuPlotSaveTemplate"}) act(name)->setEnabled(plot);
+}
+
+TPlotContainer* TFormMain::ActivePlot() const
+{
+    TDataConnections* c = Connections();
+    return c != nullptr ? dynamic_cast<TPlotContainer*>(c->GetActivePlotCntr()) : nullptr;
+}
+
+void TFormMain::NewPlot()
+{
+    TDataConnections* c = Connections();
+    TDataConnection* document = ActiveConnection();
+    if (c == nullptr || document == nullptr || FSettings == nullptr) return;
+    c->NewPlotEx(document, FSettings->GetLastUsedPlotTemplate());
+}
+
+void TFormMain::UsePlotTemplate(const std::string& FileName)
+{
+    TDataConnections* c = Connections();
+    if (c == nullptr || FSettings == nullptr) return;
+    if (TPlotContainer* plot = ActivePlot()) {
+        if (FileName.empty()) {
+            ApplyDefaultAppearance(plot->PlotEx());
+        } else if (!plot->ApplyTemplate(FileName)) {
+            return;
+        }
+    } else if (TDataConnection* document = c->GetTopMostDataConnection()) {
+        c->NewPlotEx(document, FileName);
+    } else {
+        return;
+    }
+    if (!FileName.empty()) FSettings->InsertPlotTemplate(FileName);
 }
 
 void TFormMain::UpdateModelingMenu()

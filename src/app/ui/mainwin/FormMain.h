@@ -24,6 +24,7 @@ namespace kelvix {
 class TDataConnection;
 class TDataConnections;
 class TMainSettings;
+class TPlotContainer;
 class TTellTail;
 }  // namespace kelvix
 
@@ -97,6 +98,14 @@ public:
     bool CloseAllChildren();
     void ShowFormulaWindow();
     std::optional<TWindowId> FormulaWindow() const { return FFormulaWindow; }
+    // Plot, New: the active document with the newest template.
+    void NewPlot();
+    // Plot, Use Template: to the plot in front, else a new plot of the
+    // topmost document; the template becomes the newest. An empty name is
+    // the default look.
+    void UsePlotTemplate(const std::string& FileName);
+    // The plot container in front, if any.
+    TPlotContainer* ActivePlot() const;
     // Edit routing: "cut", "copy", "paste", "clear" (Delete) and "selectAll".
     void RouteEdit(const char* Command);
 
@@ -145,7 +154,9 @@ private:
     void OnCloseRequest(TWindowKind Kind, void* Owner, TWindowId Id);
     void FollowFormulaWindow(const QSize& OldSize, const QSize& NewSize);
     // Items for the existing files of a recent list, inserted before `Before`.
-    void FillRecentItems(QMenu* Menu, const std::function<std::string(std::int32_t)>& Entry, QAction* Before);
+    // With Choose, an item runs it with its file.
+    void FillRecentItems(QMenu* Menu, const std::function<std::string(std::int32_t)>& Entry, QAction* Before,
+                         const std::function<void(const std::string&)>& Choose = {});
 
     QMdiArea* FArea = nullptr;
     std::unique_ptr<TMdiWindowHost> FHost;

@@ -77,6 +77,7 @@ std::string HelpPageOfContext(int Context)
         {HelpContext::FileManager, "filemanager.html"},
         {HelpContext::Preferences, "preferences.html"},
         {HelpContext::Export, "export.html"},
+        {kPlotWindowHelpContext, "plotwindow.html"},
     };
     const auto it = pages.find(Context);
     return it == pages.end() ? "index.html" : it->second;

@@ -17,6 +17,8 @@
 #include "app/ui/mainwin/HelpViewer.h"
 #include "calc/ui/datawin/FormData.h"
 #include "calc/ui/datawin/FormFormulaEntry.h"
+#include "core/base/Errors.h"
+#include "core/base/FileNames.h"
 #include "core/base/Locale.h"
 #include "core/base/PromptService.h"
 #include "core/docset/DataConnections.h"
@@ -30,6 +32,11 @@
 #include "core/ui/platform/ShellRequests.h"
 #include "import/classic/AcquisitionReaders.h"
 #include "import/ui/FormKsdTranscriber.h"
+#include "plot/data/LegacyPlotForm.h"
+#include "plot/data/PlotContainer.h"
+#include "plot/data/PlotData.h"
+#include "plot/files/PlotFile.h"
+#include "plot/ui/container/FormPlotContainer.h"
 
 namespace kelvix::ui {
 
@@ -45,6 +52,46 @@ TDataConnection* ConnectionOfDocument(TDataConnections& connections, const TGrid
 }
 
 }  // namespace
+
+std::string OlderPlotFileMessage(const std::string& FileName)
+{
+    return "The plot \"" + ExtractNameOnly(FileName) + ExtractFileExt(FileName) +
+           "\" was saved by an older version of Kelvix. This version shows the plots it saved itself; open the data file the plot "
+           "was made from and plot it anew.";
+}
+
+void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings)
+{
+    TMdiWindowHost& host = MainForm.Host();
+    TDataConnections& connections = Settings.Connections();
+    RegisterPlotContainers();
+    RegisterLegacyPlots();
+    // Until the older plot window comes, its files are refused with our own
+    // words rather than opened into a window that cannot show them.
+    if (!LegacyPlotHooks().FormOf) {
+        DocSetHooks().LoadLegacyPlotFile = [](TDataConnections&, const std::string& FileName) {
+            throw Exception(OlderPlotFileMessage(FileName));
+        };
+    }
+    host.RegisterFactory(TWindowKind::Plot, [&connections](void* owner) -> QWidget* {
+        auto* container = dynamic_cast<TPlotContainer*>(static_cast<IPlotContainer*>(owner));
+        KX_ASSERT(container != nullptr, "Plot container is not assigned");
+        return new TfrmPlotContainer(*container, connections);
+    });
+    PlotFileHooks().AddRecentPlotFile = [&Settings](const std::string& FileName) { Settings.InsertDataFile(FileName); };
+    // A formula run with "Automatically update plots" redraws the plots of its document.
+    ConnectFormulaPlotUpdates(&connections);
+}
+
+void UnwirePlotWindows()
+{
+    TDocSetHooks& seams = DocSetHooks();
+    seams.CreatePlotContainer = nullptr;
+    seams.CreateBundlePlot = nullptr;
+    seams.LoadLegacyPlotFile = nullptr;
+    PlotFileHooks().AddRecentPlotFile = nullptr;
+    ConnectFormulaPlotUpdates(nullptr);
+}
 
 void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
 {
@@ -73,10 +120,12 @@ void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
     hooks.ShowModelingCenter = [&connections](TGridData& data) {
         if (TDataConnection* c = ConnectionOfDocument(connections, data)) c->ShowModelingCenter();
     };
+    WirePlotWindows(MainForm, Settings);
 }
 
 void UnwireWindows()
 {
+    UnwirePlotWindows();
     DocSetHooks().NotesEditorOf = nullptr;
     DocSetHooks().ShowAcquisitionFileManager = nullptr;
     TDataWindowHooks& hooks = DataWindowHooks();

@@ -20,6 +20,13 @@ class TFormMain;
 void WireWindows(TFormMain& MainForm, TMainSettings& Settings);
 // Takes the hooks back (before the settings go).
 void UnwireWindows();
+// The plot layer: plot containers and older plots in the document set, the
+// plot window's factory, recent plot files; part of WireWindows.
+void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings);
+void UnwirePlotWindows();
+// The error of opening a plot file of the older kind, which this program
+// does not show.
+std::string OlderPlotFileMessage(const std::string& FileName);
 
 // The whole run: single instance, settings, main window, message loop,
 // writing back. Needs the QApplication to exist. Returns the exit code.

@@ -57,6 +57,17 @@ int CharPos(const std::string& Text, std::size_t BytePosition)
 
 std::function<void(TGridData& Document)>& FormulaPlotUpdate() { return FormulaHooks().UpdatePlots; }
 
+void ConnectFormulaPlotUpdates(TDataConnections* Connections)
+{
+    if (Connections == nullptr) {
+        FormulaPlotUpdate() = nullptr;
+        return;
+    }
+    FormulaPlotUpdate() = [Connections](TGridData& Document) {
+        Connections->UpdateAllPlotsWithDataConnection(Connections->GetConnectionFromGridData(&Document));
+    };
+}
+
 TFormFormulaEntry::TFormFormulaEntry(TDataConnections& connections, IStoredFormulas& stored, QWidget* parent)
     : QWidget(parent), FConnections(connections), FEntry(std::make_unique<TFormulaEntry>(stored))
 {

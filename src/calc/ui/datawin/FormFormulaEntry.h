@@ -32,6 +32,12 @@ inline constexpr int kFormulaWindowKind = 5;
 // update plots" ticked; the plot layer sets it at program start.
 std::function<void(kelvix::TGridData& Document)>& FormulaPlotUpdate();
 
+// Lets a formula run with "Automatically update plots" ticked redraw the
+// plots of its document in Connections (plots of the older kind and plot
+// containers showing it); null takes the hook away again. Called when the
+// program starts and ends.
+void ConnectFormulaPlotUpdates(kelvix::TDataConnections* Connections);
+
 class TFormFormulaEntry : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,18 @@
+#pragma once
+// Drawing a plot into a picture file without a screen, for kelvix-cli plot.
+
+#include <string>
+
+namespace kelvix {
+class TPlotContainer;
+}
+
+namespace kelvix::cli {
+
+// Writes the plot as a picture of Width x Height pixels in the form the
+// extension of FileName names (.png, .svg, .pdf). Starts the window system
+// on its first use only (offscreen when there is no display). The old file
+// stays when anything fails; raises Exception with the reason.
+void RenderPlotToFile(TPlotContainer& Plot, int Width, int Height, const std::string& FileName);
+
+}  // namespace kelvix::cli
