@@ -132,17 +132,22 @@ void FullRange(TPlotBench& Bench)
     if (Bench.Plot) Bench.Plot->xAxis->setRange(Bench.FirstX(), Bench.LastX());
 }
 
+// Argument 0: the average per pixel (the plots' default); 1: the minimum
+// and maximum per pixel, the envelope QCPGraph's sampling draws.
 void BM_FullReplot_ChartView(benchmark::State& State)
 {
     TPlotBench& bench = TenCurves();
     FullRange(bench);
+    const TSameXPixDrawingStyle style = State.range(0) == 0 ? TSameXPixDrawingStyle::sxpdAverage : TSameXPixDrawingStyle::sxpdMinAndMax;
+    for (auto& s : bench.Series) s->SetSameXPixDrawingStyle(style);
     for (auto _ : State) {
         // As after a change of the columns: every curve rebuilds its points.
         for (auto& s : bench.Series) s->ForceRebuild();
         bench.View->replot();
     }
+    for (auto& s : bench.Series) s->SetSameXPixDrawingStyle(TSameXPixDrawingStyle::sxpdAverage);
 }
-BENCHMARK(BM_FullReplot_ChartView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullReplot_ChartView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FullReplot_QCPGraph(benchmark::State& State)
 {
@@ -239,6 +244,7 @@ int main(int argc, char** argv)
         FullRange(bench);
         bench.View->replot();
         bench.View->grab().toImage().save(QString::fromStdString(shot));
+        bench.Plot->replot();
         bench.Plot->grab().toImage().save(QString::fromStdString(shot).replace(".png", "-qcpgraph.png"));
     }
     benchmark::Shutdown();

@@ -342,9 +342,9 @@ void TfrmPlotEx::ApplyCursorActions()
     ActionMarkRows->setChecked(a.MarkRowsChecked);
     ActionCustomMouse->setChecked(a.CustomChecked);
     ActionOffsetToZero->setChecked(a.OffsetToZeroChecked);
-    ActionZoomBottomAxis->setChecked(a.ZoomChecked && a.ZoomChoice == TZoomChoice::zcBottomAxis);
-    ActionZoomLeftAxis->setChecked(a.ZoomChecked && a.ZoomChoice == TZoomChoice::zcLeftAxis);
-    ActionZoomRightAxis->setChecked(a.ZoomChecked && a.ZoomChoice == TZoomChoice::zcRightAxis);
+    ActionZoomBottomAxis->setChecked(a.ZoomChoice == TZoomChoice::zcBottomAxis);
+    ActionZoomLeftAxis->setChecked(a.ZoomChoice == TZoomChoice::zcLeftAxis);
+    ActionZoomRightAxis->setChecked(a.ZoomChoice == TZoomChoice::zcRightAxis);
     ActionZoomAll->setChecked(a.ZoomChoice == TZoomChoice::zcAll);
     ActionZoomRightAxis->setVisible(a.ZoomY2Visible);
     ActionUnzoom->setEnabled(a.UndoZoomEnabled);
