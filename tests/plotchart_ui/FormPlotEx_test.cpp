@@ -17,6 +17,7 @@
 #include "core/columns/DataColumn.h"
 #include "core/columns/DataColumns.h"
 #include "core/document/GridData.h"
+#include "core/ui/platform/Help.h"
 #include "plot/ui/plotex/FormPlotEx.h"
 #include "plotchart_ui/ChartViewTestSupport.h"
 
@@ -381,6 +382,21 @@ TEST_F(FormPlotExFixture, ChartAppearanceOfThePlotReachesTheView)
     EXPECT_TRUE(View().LegendItemRect(Logic->FColSeriesList.Items(0)).isEmpty());
     EXPECT_TRUE(View().xAxis->grid()->visible());
     EXPECT_FALSE(View().yAxis->grid()->visible());
+}
+
+}  // namespace
+}  // namespace kelvix::testing
+
+namespace kelvix::testing {
+namespace {
+
+TEST_F(FormPlotExFixture, ContentsOpensThePlotWindowsHelpTopic)
+{
+    std::vector<int> asked;
+    auto previous = ui::SetHelpHandler([&asked](int Context) { asked.push_back(Context); });
+    Form->HelpContents1->trigger();
+    ui::SetHelpHandler(previous);
+    EXPECT_EQ(asked, std::vector<int>{TfrmPlotEx::kHelpContext});
 }
 
 }  // namespace
