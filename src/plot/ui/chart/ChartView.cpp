@@ -88,6 +88,25 @@ std::string DefaultLabelText(double Value, double Step, double Span)
     return QString::number(Value, 'g', digits).toStdString();
 }
 
+// QCustomPlot keeps the pictures of 16 tick labels per axis; a wide axis
+// with labels 50 pixels apart has more, and each replot would draw them
+// afresh. The cache is protected: reached through member pointers, the
+// one lawful door into a base's protected members.
+struct TAxisPainterAccess : QCPAxis {
+    using TPainterField = QCPAxisPainterPrivate* QCPAxis::*;
+    static TPainterField Painter() { return &TAxisPainterAccess::mAxisPainter; }
+};
+struct TLabelCacheAccess : QCPAxisPainterPrivate {
+    using TCacheField = QCache<QString, CachedLabel> QCPAxisPainterPrivate::*;
+    static TCacheField Cache() { return &TLabelCacheAccess::mLabelCache; }
+};
+
+void GrowLabelCache(QCPAxis& Axis, int Labels)
+{
+    QCPAxisPainterPrivate* painter = Axis.*TAxisPainterAccess::Painter();
+    if (painter != nullptr) (painter->*TLabelCacheAccess::Cache()).setMaxCost(Labels);
+}
+
 }  // namespace
 
 // ---- axis ticks and labels ---------------------------------------------------------
@@ -340,6 +359,7 @@ TChartView::TChartView(TChart& Chart, QWidget* Parent) : QCustomPlot(Parent), FC
         auto ticker = QSharedPointer<TChartAxisTicker>::create(*chartAxes[i]);
         FTickers[i] = ticker.data();
         axes[i]->setTicker(ticker);
+        GrowLabelCache(*axes[i], 128);
         // Curves keep clear of the plotting rectangle's edges.
         chartAxes[i]->StartPosition = 2.0;
         chartAxes[i]->EndPosition = 98.0;
