@@ -20,11 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <qcustomplot.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <qcustomplot.h>
 
 #include "core/columns/DataColumn.h"
 #include "core/columns/DataColumns.h"
@@ -41,9 +40,8 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr double kStep = 0.01;
 
-const TColor kColors[] = {RGBColor(255, 0, 0),   RGBColor(0, 0, 255),   RGBColor(0, 128, 0),   RGBColor(255, 128, 0),
-                          RGBColor(128, 0, 128), RGBColor(0, 128, 128), RGBColor(128, 128, 0), RGBColor(0, 0, 0),
-                          RGBColor(255, 0, 255), RGBColor(96, 96, 96)};
+const TColor kColors[] = {RGBColor(255, 0, 0),   RGBColor(0, 0, 255),   RGBColor(0, 128, 0), RGBColor(255, 128, 0), RGBColor(128, 0, 128),
+                          RGBColor(0, 128, 128), RGBColor(128, 128, 0), RGBColor(0, 0, 0),   RGBColor(255, 0, 255), RGBColor(96, 96, 96)};
 
 // One document with a sorted time column and `Curves` signal columns, drawn
 // by our view and, on request, by QCustomPlot's graphs.

@@ -76,14 +76,8 @@ protected:
     }
 
     // Pixels of chart values as the chart maps them.
-    QPoint At(double X, double YLeft) const
-    {
-        return {Chart.BottomAxis().CalcPosValue(X), Chart.LeftAxis().CalcPosValue(YLeft)};
-    }
-    QPoint AtRight(double X, double YRight) const
-    {
-        return {Chart.BottomAxis().CalcPosValue(X), Chart.RightAxis().CalcPosValue(YRight)};
-    }
+    QPoint At(double X, double YLeft) const { return {Chart.BottomAxis().CalcPosValue(X), Chart.LeftAxis().CalcPosValue(YLeft)}; }
+    QPoint AtRight(double X, double YRight) const { return {Chart.BottomAxis().CalcPosValue(X), Chart.RightAxis().CalcPosValue(YRight)}; }
     QImage Shown() const
     {
         View->replot();

@@ -18,9 +18,9 @@
 #include "core/base/Errors.h"
 #include "plot/chart/ArrowSeries.h"
 #include "plot/series/ChartPanelSeries.h"
-#include "support/Expect.h"
 #include "plot/ui/chart/ChartCursors.h"
 #include "plotchart_ui/ChartViewTestSupport.h"
+#include "support/Expect.h"
 
 namespace kelvix::testing {
 namespace {
@@ -198,10 +198,14 @@ TEST_P(ChartViewZoom, RubberBandZoomsItsDirectionAndUndoReturnsToAutomaticRanges
     EXPECT_EQ(downs, 1);
     EXPECT_EQ(zooms, 1);
     EXPECT_TRUE(View->Zoomed());
-    if (c.ZoomsX) ExpectRange(Chart.BottomAxis(), 2, 6);
-    else ExpectRange(Chart.BottomAxis(), 0, 10);
-    if (c.ZoomsY) ExpectRange(Chart.LeftAxis(), 4, 8);
-    else ExpectRange(Chart.LeftAxis(), 0, 10);
+    if (c.ZoomsX)
+        ExpectRange(Chart.BottomAxis(), 2, 6);
+    else
+        ExpectRange(Chart.BottomAxis(), 0, 10);
+    if (c.ZoomsY)
+        ExpectRange(Chart.LeftAxis(), 4, 8);
+    else
+        ExpectRange(Chart.LeftAxis(), 0, 10);
     EXPECT_EQ(Chart.BottomAxis().MinimumIsAutomatic() || Chart.BottomAxis().MaximumIsAutomatic(), !c.ZoomsX);
     EXPECT_EQ(Chart.LeftAxis().MinimumIsAutomatic() || Chart.LeftAxis().MaximumIsAutomatic(), !c.ZoomsY);
     // The zoomed range is what is shown: the red curve's (4.5, 4.5) is at
@@ -264,10 +268,14 @@ TEST_P(ChartViewPan, PanningMovesTheAxesTheOwnerAllows)
     Drag(*View, Qt::RightButton, At(5, 5), At(6, 7), c.Modifiers);
     EXPECT_EQ(pans, 1);
     ExpectRange(Chart.BottomAxis(), -1, 9);
-    if (c.LeftMoves) ExpectRange(Chart.LeftAxis(), -2, 8);
-    else ExpectRange(Chart.LeftAxis(), 0, 10);
-    if (c.RightMoves) ExpectRange(Chart.RightAxis(), 15, 65);
-    else ExpectRange(Chart.RightAxis(), 25, 75);
+    if (c.LeftMoves)
+        ExpectRange(Chart.LeftAxis(), -2, 8);
+    else
+        ExpectRange(Chart.LeftAxis(), 0, 10);
+    if (c.RightMoves)
+        ExpectRange(Chart.RightAxis(), 15, 65);
+    else
+        ExpectRange(Chart.RightAxis(), 25, 75);
     EXPECT_TRUE(View->Zoomed());
 }
 
@@ -420,10 +428,10 @@ TEST_F(ChartViewFixture, RenderChartToFileRefusesWhatItCannotWrite)
     QTemporaryDir dir;
     const std::string base = dir.path().toStdString();
     EXPECT_THROW_TEXT(ui::RenderChartToFile(Chart, 800, 500, base + "/plot.bmpx"), Exception,
-                     "Cannot save a plot as \"" + base + "/plot.bmpx\": use the extension .png, .jpg, .svg or .pdf.");
+                      "Cannot save a plot as \"" + base + "/plot.bmpx\": use the extension .png, .jpg, .svg or .pdf.");
     EXPECT_THROW(ui::RenderChartToFile(Chart, 800, 500, base + "/missing/folder/plot.png"), Exception);
     EXPECT_THROW_TEXT(ui::RenderChartToFile(Chart, 0, 500, base + "/plot.png"), Exception,
-                     "The plot image needs a positive size, not 0 x 500.");
+                      "The plot image needs a positive size, not 0 x 500.");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(base + "/plot.png")));
 }
 

@@ -2,6 +2,8 @@
 // keys, the mouse actions reaching the chart, the status panels, shades,
 // the lower noise chart and the copy choices.
 
+#include "plot/ui/plotex/FormPlotEx.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,7 +20,6 @@
 #include "core/columns/DataColumns.h"
 #include "core/document/GridData.h"
 #include "core/ui/platform/Help.h"
-#include "plot/ui/plotex/FormPlotEx.h"
 #include "plotchart_ui/ChartViewTestSupport.h"
 
 namespace kelvix::testing {
@@ -126,9 +127,10 @@ TEST_F(FormPlotExFixture, ToolBarListsTheActionsInOrderWithCaptionsHintsAndKeys)
         return list;
     };
     EXPECT_EQ(captions(Form->ActionZoom), (QStringList{"Zoom X", "Zoom Y1", "Zoom Y2", "Zoom all", "Undo zoom"}));
-    EXPECT_EQ(captions(Form->ActionCopy), (QStringList{"Copy as Bitmap", "Copy as JPG", "Copy as WMF", "Copy as EMF", "Plot export dialog"}));
-    EXPECT_EQ(captions(Form->ActionRefreshPlot), (QStringList{"Plot all points", "Plot average per x-pixel",
-                                                              "Plot min and max per x-pixel", "Plot first point per x-pixel"}));
+    EXPECT_EQ(captions(Form->ActionCopy),
+              (QStringList{"Copy as Bitmap", "Copy as JPG", "Copy as WMF", "Copy as EMF", "Plot export dialog"}));
+    EXPECT_EQ(captions(Form->ActionRefreshPlot),
+              (QStringList{"Plot all points", "Plot average per x-pixel", "Plot min and max per x-pixel", "Plot first point per x-pixel"}));
     // At the start: default mouse, "Zoom all", average per pixel, bitmap.
     EXPECT_TRUE(Form->ActionDefaultMouse->isChecked());
     EXPECT_TRUE(Form->ActionZoomAll->isChecked());

@@ -6,7 +6,10 @@
 
 namespace kelvix {
 
-int TChartAxis::PixelSize() const { return std::abs(FPosOfMaximum - FPosOfMinimum); }
+int TChartAxis::PixelSize() const
+{
+    return std::abs(FPosOfMaximum - FPosOfMinimum);
+}
 
 bool TChartAxis::LogarithmicInForce() const
 {

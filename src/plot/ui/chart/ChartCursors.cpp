@@ -93,20 +93,20 @@ QCursor NamedChartCursor(const QString& Name)
 QCursor ToQCursor(TChartCursor Cursor)
 {
     switch (Cursor) {
-    case crCross:
-        return QCursor(Qt::CrossCursor);
-    case crSizeAll:
-        return QCursor(Qt::SizeAllCursor);
-    case crAdd:
-        return NamedChartCursor(QStringLiteral("CRADD"));
-    case crRemove:
-        return NamedChartCursor(QStringLiteral("CRREMOVE"));
-    case crZoom:
-        return NamedChartCursor(QStringLiteral("CRZOOM"));
-    case crOffsetToZero:
-        return NamedChartCursor(QStringLiteral("CROFFSETTOZERO"));
-    default:
-        return QCursor(Qt::ArrowCursor);
+        case crCross:
+            return QCursor(Qt::CrossCursor);
+        case crSizeAll:
+            return QCursor(Qt::SizeAllCursor);
+        case crAdd:
+            return NamedChartCursor(QStringLiteral("CRADD"));
+        case crRemove:
+            return NamedChartCursor(QStringLiteral("CRREMOVE"));
+        case crZoom:
+            return NamedChartCursor(QStringLiteral("CRZOOM"));
+        case crOffsetToZero:
+            return NamedChartCursor(QStringLiteral("CROFFSETTOZERO"));
+        default:
+            return QCursor(Qt::ArrowCursor);
     }
 }
 

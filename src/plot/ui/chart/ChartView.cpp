@@ -230,10 +230,7 @@ private:
 
 class TChartLegendElement : public QCPLayoutElement {
 public:
-    explicit TChartLegendElement(TChartView& View) : QCPLayoutElement(&View), FView(View)
-    {
-        setLayer(QStringLiteral("legend"));
-    }
+    explicit TChartLegendElement(TChartView& View) : QCPLayoutElement(&View), FView(View) { setLayer(QStringLiteral("legend")); }
 
     struct TItem {
         TChartSeries* Series = nullptr;
@@ -377,13 +374,25 @@ TChartView::TChartView(TChart& Chart, QWidget* Parent) : QCustomPlot(Parent), FC
     replot(QCustomPlot::rpQueuedReplot);
 }
 
-TChartView::~TChartView() { FChart.OnInvalidate = nullptr; }
+TChartView::~TChartView()
+{
+    FChart.OnInvalidate = nullptr;
+}
 
-QRect TChartView::PlotRect() const { return axisRect()->rect(); }
+QRect TChartView::PlotRect() const
+{
+    return axisRect()->rect();
+}
 
-bool TChartView::InPlotRect(int X, int Y) const { return PlotRect().contains(X, Y); }
+bool TChartView::InPlotRect(int X, int Y) const
+{
+    return PlotRect().contains(X, Y);
+}
 
-bool TChartView::InLegend(int X, int Y) const { return FLegend->Box().contains(X, Y); }
+bool TChartView::InLegend(int X, int Y) const
+{
+    return FLegend->Box().contains(X, Y);
+}
 
 QRect TChartView::LegendItemRect(const TChartSeries& Series) const
 {
@@ -545,7 +554,10 @@ void TChartView::updateLayout()
     PushRanges();
 }
 
-void TChartView::SyncAxes() { updateLayout(); }
+void TChartView::SyncAxes()
+{
+    updateLayout();
+}
 
 // ---- drawing -------------------------------------------------------------------------------------
 
@@ -673,8 +685,8 @@ void TChartView::ApplyPan(const QPoint& To, TShiftState Shift)
         const int size = axis.PixelSize();
         if (size <= 0) continue;
         // Dragging moves the values along with the mouse.
-        const double f = horizontal ? static_cast<double>(FPressPos.x() - To.x()) / size
-                                    : static_cast<double>(To.y() - FPressPos.y()) / size;
+        const double f =
+            horizontal ? static_cast<double>(FPressPos.x() - To.x()) / size : static_cast<double>(To.y() - FPressPos.y()) / size;
         const double lo = FPanStart[i][0];
         const double hi = FPanStart[i][1];
         if (axis.LogarithmicInForce()) {
@@ -695,27 +707,28 @@ void TChartView::mouseMoveEvent(QMouseEvent* Event)
     if (FDrag != TDrag::None && (pos - FPressPos).manhattanLength() > kClickSlop) FMoved = true;
     FDragPos = pos;
     switch (FDrag) {
-    case TDrag::Line: {
-        TChartColorLine& line = *FColorLines[static_cast<std::size_t>(FDragLine)];
-        const TChartAxis& axis = FChart.BottomAxis();
-        double value = axis.CalcPosPoint(pos.x());
-        if (!line.NoLimitDrag) value = std::clamp(value, std::min(axis.Minimum(), axis.Maximum()), std::max(axis.Minimum(), axis.Maximum()));
-        line.Value = value;
-        replot(QCustomPlot::rpQueuedReplot);
-        break;
-    }
-    case TDrag::Zoom:
-        if (FMoved) replot(QCustomPlot::rpQueuedReplot);
-        break;
-    case TDrag::Pan:
-        if (FMoved) {
-            RememberUnzoomed();
-            ApplyPan(pos, shift);
+        case TDrag::Line: {
+            TChartColorLine& line = *FColorLines[static_cast<std::size_t>(FDragLine)];
+            const TChartAxis& axis = FChart.BottomAxis();
+            double value = axis.CalcPosPoint(pos.x());
+            if (!line.NoLimitDrag)
+                value = std::clamp(value, std::min(axis.Minimum(), axis.Maximum()), std::max(axis.Minimum(), axis.Maximum()));
+            line.Value = value;
+            replot(QCustomPlot::rpQueuedReplot);
+            break;
         }
-        break;
-    case TDrag::None:
-        UpdateHoverCursor(pos.x(), pos.y());
-        break;
+        case TDrag::Zoom:
+            if (FMoved) replot(QCustomPlot::rpQueuedReplot);
+            break;
+        case TDrag::Pan:
+            if (FMoved) {
+                RememberUnzoomed();
+                ApplyPan(pos, shift);
+            }
+            break;
+        case TDrag::None:
+            UpdateHoverCursor(pos.x(), pos.y());
+            break;
     }
     if (OnChartMouseMove) OnChartMouseMove(shift, pos.x(), pos.y());
 }
@@ -752,26 +765,26 @@ void TChartView::mouseReleaseEvent(QMouseEvent* Event)
         return;
     }
     switch (drag) {
-    case TDrag::Line:
-        if (FDragLine >= 0 && FDragLine < ColorLineCount()) {
-            TChartColorLine& line = *FColorLines[static_cast<std::size_t>(FDragLine)];
-            if (OnColorLineEndDrag) OnColorLineEndDrag(line);
-        }
-        FDragLine = -1;
-        replot(QCustomPlot::rpQueuedReplot);
-        break;
-    case TDrag::Zoom:
-        if (FMoved) {
-            // The band goes with the replot the zoom asks for (or this one).
+        case TDrag::Line:
+            if (FDragLine >= 0 && FDragLine < ColorLineCount()) {
+                TChartColorLine& line = *FColorLines[static_cast<std::size_t>(FDragLine)];
+                if (OnColorLineEndDrag) OnColorLineEndDrag(line);
+            }
+            FDragLine = -1;
             replot(QCustomPlot::rpQueuedReplot);
-            ApplyZoom(FPressPos, pos);
-        }
-        break;
-    case TDrag::Pan:
-        if (FMoved && OnPan) OnPan();
-        break;
-    case TDrag::None:
-        break;
+            break;
+        case TDrag::Zoom:
+            if (FMoved) {
+                // The band goes with the replot the zoom asks for (or this one).
+                replot(QCustomPlot::rpQueuedReplot);
+                ApplyZoom(FPressPos, pos);
+            }
+            break;
+        case TDrag::Pan:
+            if (FMoved && OnPan) OnPan();
+            break;
+        case TDrag::None:
+            break;
     }
     if (!FMoved && drag != TDrag::Line && InPlotRect(pos.x(), pos.y())) {
         if (!FChart.ClickAt(pos.x(), pos.y()) && OnChartClick) OnChartClick(Event->button(), shift, pos.x(), pos.y());
@@ -855,38 +868,38 @@ QByteArray TChartView::RenderBytes(TChartImageFormat Format, int Width, int Heig
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     switch (Format) {
-    case TChartImageFormat::cifBitmap:
-    case TChartImageFormat::cifJpeg: {
-        QImage image = RenderImage(Width, Height);
-        const bool jpeg = Format == TChartImageFormat::cifJpeg;
-        if (jpeg) image = image.convertToFormat(QImage::Format_RGB32);
-        if (!image.save(&buffer, jpeg ? "JPG" : "PNG", jpeg ? 90 : -1)) {
-            throw Exception(jpeg ? "The plot could not be written as a JPEG image." : "The plot could not be written as a PNG image.");
+        case TChartImageFormat::cifBitmap:
+        case TChartImageFormat::cifJpeg: {
+            QImage image = RenderImage(Width, Height);
+            const bool jpeg = Format == TChartImageFormat::cifJpeg;
+            if (jpeg) image = image.convertToFormat(QImage::Format_RGB32);
+            if (!image.save(&buffer, jpeg ? "JPG" : "PNG", jpeg ? 90 : -1)) {
+                throw Exception(jpeg ? "The plot could not be written as a JPEG image." : "The plot could not be written as a PNG image.");
+            }
+            break;
         }
-        break;
-    }
-    case TChartImageFormat::cifSvg: {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&buffer);
-        generator.setSize(QSize(Width, Height));
-        generator.setViewBox(QRect(0, 0, Width, Height));
-        generator.setTitle(QStringLiteral("Plot"));
-        QCPPainter painter(&generator);
-        PaintChart(painter, Width, Height, true);
-        painter.end();
-        break;
-    }
-    case TChartImageFormat::cifPdf: {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(96);
-        writer.setPageSize(QPageSize(QSizeF(Width * 72.0 / 96.0, Height * 72.0 / 96.0), QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(QStringLiteral("Plot"));
-        QCPPainter painter(&writer);
-        PaintChart(painter, Width, Height, true);
-        painter.end();
-        break;
-    }
+        case TChartImageFormat::cifSvg: {
+            QSvgGenerator generator;
+            generator.setOutputDevice(&buffer);
+            generator.setSize(QSize(Width, Height));
+            generator.setViewBox(QRect(0, 0, Width, Height));
+            generator.setTitle(QStringLiteral("Plot"));
+            QCPPainter painter(&generator);
+            PaintChart(painter, Width, Height, true);
+            painter.end();
+            break;
+        }
+        case TChartImageFormat::cifPdf: {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(96);
+            writer.setPageSize(QPageSize(QSizeF(Width * 72.0 / 96.0, Height * 72.0 / 96.0), QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setTitle(QStringLiteral("Plot"));
+            QCPPainter painter(&writer);
+            PaintChart(painter, Width, Height, true);
+            painter.end();
+            break;
+        }
     }
     buffer.close();
     if (bytes.isEmpty()) throw Exception("The plot image came out empty.");
@@ -897,10 +910,14 @@ void TChartView::SaveToFile(const QString& Path, int Width, int Height)
 {
     const QString suffix = QFileInfo(Path).suffix().toLower();
     TChartImageFormat format;
-    if (suffix == QLatin1String("png")) format = TChartImageFormat::cifBitmap;
-    else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) format = TChartImageFormat::cifJpeg;
-    else if (suffix == QLatin1String("svg")) format = TChartImageFormat::cifSvg;
-    else if (suffix == QLatin1String("pdf")) format = TChartImageFormat::cifPdf;
+    if (suffix == QLatin1String("png"))
+        format = TChartImageFormat::cifBitmap;
+    else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        format = TChartImageFormat::cifJpeg;
+    else if (suffix == QLatin1String("svg"))
+        format = TChartImageFormat::cifSvg;
+    else if (suffix == QLatin1String("pdf"))
+        format = TChartImageFormat::cifPdf;
     else {
         throw Exception("Cannot save a plot as \"" + Path.toStdString() + "\": use the extension .png, .jpg, .svg or .pdf.");
     }
@@ -917,18 +934,18 @@ void TChartView::CopyToClipboard(TChartImageFormat Format)
     const int h = std::max(height(), 100);
     auto* mime = new QMimeData;
     switch (Format) {
-    case TChartImageFormat::cifBitmap:
-        mime->setImageData(RenderImage(w, h));
-        break;
-    case TChartImageFormat::cifJpeg:
-        mime->setData(QStringLiteral("image/jpeg"), RenderBytes(Format, w, h));
-        break;
-    case TChartImageFormat::cifSvg:
-        mime->setData(QStringLiteral("image/svg+xml"), RenderBytes(Format, w, h));
-        break;
-    case TChartImageFormat::cifPdf:
-        mime->setData(QStringLiteral("application/pdf"), RenderBytes(Format, w, h));
-        break;
+        case TChartImageFormat::cifBitmap:
+            mime->setImageData(RenderImage(w, h));
+            break;
+        case TChartImageFormat::cifJpeg:
+            mime->setData(QStringLiteral("image/jpeg"), RenderBytes(Format, w, h));
+            break;
+        case TChartImageFormat::cifSvg:
+            mime->setData(QStringLiteral("image/svg+xml"), RenderBytes(Format, w, h));
+            break;
+        case TChartImageFormat::cifPdf:
+            mime->setData(QStringLiteral("application/pdf"), RenderBytes(Format, w, h));
+            break;
     }
     QGuiApplication::clipboard()->setMimeData(mime);
 }
@@ -963,7 +980,10 @@ std::unique_ptr<QPrintPreviewDialog> TChartView::MakePrintPreviewDialog()
     return dialog;
 }
 
-void TChartView::PrintPreview() { MakePrintPreviewDialog()->exec(); }
+void TChartView::PrintPreview()
+{
+    MakePrintPreviewDialog()->exec();
+}
 
 // ---- headless rendering ---------------------------------------------------------------------------------
 

@@ -13,10 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <qcustomplot.h>
 #include <string>
 #include <vector>
-
-#include <qcustomplot.h>
 
 #include "plot/chart/Chart.h"
 #include "plot/files/ChartAppearance.h"

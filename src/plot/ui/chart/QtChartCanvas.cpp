@@ -15,21 +15,21 @@ QColor ToQColor(TColor Color)
 Qt::PenStyle ToQtPenStyle(TPenStyle Style)
 {
     switch (Style) {
-    case TPenStyle::psSolid:
-    case TPenStyle::psInsideFrame:
-    case TPenStyle::psUserStyle:
-        return Qt::SolidLine;
-    case TPenStyle::psDash:
-        return Qt::DashLine;
-    case TPenStyle::psDot:
-    case TPenStyle::psAlternate:
-        return Qt::DotLine;
-    case TPenStyle::psDashDot:
-        return Qt::DashDotLine;
-    case TPenStyle::psDashDotDot:
-        return Qt::DashDotDotLine;
-    case TPenStyle::psClear:
-        return Qt::NoPen;
+        case TPenStyle::psSolid:
+        case TPenStyle::psInsideFrame:
+        case TPenStyle::psUserStyle:
+            return Qt::SolidLine;
+        case TPenStyle::psDash:
+            return Qt::DashLine;
+        case TPenStyle::psDot:
+        case TPenStyle::psAlternate:
+            return Qt::DotLine;
+        case TPenStyle::psDashDot:
+            return Qt::DashDotLine;
+        case TPenStyle::psDashDotDot:
+            return Qt::DashDotDotLine;
+        case TPenStyle::psClear:
+            return Qt::NoPen;
     }
     return Qt::SolidLine;
 }
@@ -37,22 +37,22 @@ Qt::PenStyle ToQtPenStyle(TPenStyle Style)
 Qt::BrushStyle ToQtBrushStyle(TBrushStyle Style)
 {
     switch (Style) {
-    case TBrushStyle::bsSolid:
-        return Qt::SolidPattern;
-    case TBrushStyle::bsClear:
-        return Qt::NoBrush;
-    case TBrushStyle::bsHorizontal:
-        return Qt::HorPattern;
-    case TBrushStyle::bsVertical:
-        return Qt::VerPattern;
-    case TBrushStyle::bsFDiagonal:
-        return Qt::FDiagPattern;
-    case TBrushStyle::bsBDiagonal:
-        return Qt::BDiagPattern;
-    case TBrushStyle::bsCross:
-        return Qt::CrossPattern;
-    case TBrushStyle::bsDiagCross:
-        return Qt::DiagCrossPattern;
+        case TBrushStyle::bsSolid:
+            return Qt::SolidPattern;
+        case TBrushStyle::bsClear:
+            return Qt::NoBrush;
+        case TBrushStyle::bsHorizontal:
+            return Qt::HorPattern;
+        case TBrushStyle::bsVertical:
+            return Qt::VerPattern;
+        case TBrushStyle::bsFDiagonal:
+            return Qt::FDiagPattern;
+        case TBrushStyle::bsBDiagonal:
+            return Qt::BDiagPattern;
+        case TBrushStyle::bsCross:
+            return Qt::CrossPattern;
+        case TBrushStyle::bsDiagCross:
+            return Qt::DiagCrossPattern;
     }
     return Qt::SolidPattern;
 }
@@ -85,7 +85,10 @@ void TQtChartCanvas::SetFont(const TChartFont& Font)
     FFontColor = ToQColor(Font.Color);
 }
 
-void TQtChartCanvas::MoveTo(int X, int Y) { FPenPos = QPoint(X, Y); }
+void TQtChartCanvas::MoveTo(int X, int Y)
+{
+    FPenPos = QPoint(X, Y);
+}
 
 void TQtChartCanvas::LineTo(int X, int Y)
 {
@@ -105,8 +108,10 @@ void TQtChartCanvas::Polyline(std::span<const TChartPoint> Points)
 {
     if (Points.empty()) return;
     const auto& pts = ToQPoints(Points);
-    if (pts.size() == 1) FPainter.drawPoint(pts.front());
-    else FPainter.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+    if (pts.size() == 1)
+        FPainter.drawPoint(pts.front());
+    else
+        FPainter.drawPolyline(pts.data(), static_cast<int>(pts.size()));
     FPenPos = pts.back();
 }
 

@@ -31,14 +31,14 @@ constexpr int kPlotChartMinimum = 100;
 Qt::MouseButton ToQtButton(TPlotMouseButton Button)
 {
     switch (Button) {
-    case TPlotMouseButton::mbLeft:
-        return Qt::LeftButton;
-    case TPlotMouseButton::mbRight:
-        return Qt::RightButton;
-    case TPlotMouseButton::mbMiddle:
-        return Qt::MiddleButton;
-    case TPlotMouseButton::mbNone:
-        break;
+        case TPlotMouseButton::mbLeft:
+            return Qt::LeftButton;
+        case TPlotMouseButton::mbRight:
+            return Qt::RightButton;
+        case TPlotMouseButton::mbMiddle:
+            return Qt::MiddleButton;
+        case TPlotMouseButton::mbNone:
+            break;
     }
     return Qt::NoButton;
 }
@@ -46,12 +46,12 @@ Qt::MouseButton ToQtButton(TPlotMouseButton Button)
 ui::TZoomDirection ToViewDirection(kelvix::TZoomDirection Direction)
 {
     switch (Direction) {
-    case kelvix::TZoomDirection::zdHorizontal:
-        return ui::TZoomDirection::tzdHorizontal;
-    case kelvix::TZoomDirection::zdVertical:
-        return ui::TZoomDirection::tzdVertical;
-    case kelvix::TZoomDirection::zdBoth:
-        break;
+        case kelvix::TZoomDirection::zdHorizontal:
+            return ui::TZoomDirection::tzdHorizontal;
+        case kelvix::TZoomDirection::zdVertical:
+            return ui::TZoomDirection::tzdVertical;
+        case kelvix::TZoomDirection::zdBoth:
+            break;
     }
     return ui::TZoomDirection::tzdBoth;
 }
@@ -158,7 +158,9 @@ void TfrmPlotEx::RunAction(const std::function<void()>& Action)
 
 void TfrmPlotEx::BuildActions()
 {
-    auto state = [this](TPlotCursorState State) { return [this, State] { RunAction([this, State] { FLogic.SetPlotCursorState(State); }); }; };
+    auto state = [this](TPlotCursorState State) {
+        return [this, State] { RunAction([this, State] { FLogic.SetPlotCursorState(State); }); };
+    };
 
     ActionDefaultMouse = MakeAction(this, "ActionDefaultMouse", "Default mouse", "Neutral mouse", true);
     connect(ActionDefaultMouse, &QAction::triggered, this, state(TPlotCursorState::pcsNone));
@@ -194,8 +196,9 @@ void TfrmPlotEx::BuildActions()
     ActionCustomMouse = MakeAction(this, "ActionCustomMouse", "Custom", "Manual StdDev estimation", true);
     connect(ActionCustomMouse, &QAction::triggered, this, state(TPlotCursorState::pcsCustom));
 
-    ActionOffsetToZero = MakeAction(this, "ActionOffsetToZero", "Offset senors's FnD to zero",
-                                    "Offsets all f & D series for a particular sensor to zero at cursor when clicking on an f or D series", true);
+    ActionOffsetToZero =
+        MakeAction(this, "ActionOffsetToZero", "Offset senors's FnD to zero",
+                   "Offsets all f & D series for a particular sensor to zero at cursor when clicking on an f or D series", true);
     ActionOffsetToZero->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(ActionOffsetToZero, &QAction::triggered, this, state(TPlotCursorState::pcsOffsetFnD));
 
@@ -217,18 +220,19 @@ void TfrmPlotEx::BuildActions()
         ActionCopyChoices[static_cast<std::size_t>(i)] = a;
     }
 
-    acShowSeriesSelectionPanel = MakeAction(this, "acShowSeriesSelectionPanel", "Hide series selection panel",
-                                            "Show/hide series selection panel", true);
+    acShowSeriesSelectionPanel =
+        MakeAction(this, "acShowSeriesSelectionPanel", "Hide series selection panel", "Show/hide series selection panel", true);
     acShowSeriesSelectionPanel->setChecked(true);
-    connect(acShowSeriesSelectionPanel, &QAction::triggered, this, [this](bool Checked) {
-        RunAction([this, Checked] { FLogic.ShowSeriesSelectionPanel(Checked); });
-    });
+    connect(acShowSeriesSelectionPanel, &QAction::triggered, this,
+            [this](bool Checked) { RunAction([this, Checked] { FLogic.ShowSeriesSelectionPanel(Checked); }); });
 
     ActionRefreshPlot = MakeAction(this, "ActionRefreshPlot", "Refresh plot", "Refresh plot");
     ActionRefreshPlot->setShortcut(QKeySequence(Qt::Key_F5));
     connect(ActionRefreshPlot, &QAction::triggered, this, [this] { RunAction([this] { FLogic.RefreshPlotChart(); }); });
-    const char* styleNames[4] = {"ActionPlotAllPoints", "ActionPlotAveragePerXPixel", "ActionPlotMinMaxPerXPixel", "ActionPlotFirstPerXPixel"};
-    const char* styleCaptions[4] = {"Plot all points", "Plot average per x-pixel", "Plot min and max per x-pixel", "Plot first point per x-pixel"};
+    const char* styleNames[4] = {"ActionPlotAllPoints", "ActionPlotAveragePerXPixel", "ActionPlotMinMaxPerXPixel",
+                                 "ActionPlotFirstPerXPixel"};
+    const char* styleCaptions[4] = {"Plot all points", "Plot average per x-pixel", "Plot min and max per x-pixel",
+                                    "Plot first point per x-pixel"};
     const char* styleHints[4] = {"All points are draw regardless if they have the same x-pixel or not",
                                  "When two or more points have the same x-pixel, the average of those points is calculated and plotted",
                                  "When two or more points have the same x-pixel, only the minimum and maximum value are plotted",
@@ -250,17 +254,14 @@ void TfrmPlotEx::BuildActions()
     connect(ActionPlotEditor, &QAction::triggered, this, [this] { RunAction([this] { OpenSimplePlotEditor(); }); });
 
     ActionHideNormalSeries = MakeAction(this, "ActionHideNormalSeries", "Hide Normal Series", "Do Not Show Normal Series", true);
-    connect(ActionHideNormalSeries, &QAction::triggered, this, [this](bool Checked) {
-        RunAction([this, Checked] { FLogic.SetNormalSeriesEnabled(!Checked); });
-    });
+    connect(ActionHideNormalSeries, &QAction::triggered, this,
+            [this](bool Checked) { RunAction([this, Checked] { FLogic.SetNormalSeriesEnabled(!Checked); }); });
     ActionHideFitSeries = MakeAction(this, "ActionHideFitSeries", "Hide Fit Series", "Do Not Show Fit Series", true);
-    connect(ActionHideFitSeries, &QAction::triggered, this, [this](bool Checked) {
-        RunAction([this, Checked] { FLogic.SetFitSeriesEnabled(!Checked); });
-    });
+    connect(ActionHideFitSeries, &QAction::triggered, this,
+            [this](bool Checked) { RunAction([this, Checked] { FLogic.SetFitSeriesEnabled(!Checked); }); });
     ActionHideMarkedRows = MakeAction(this, "ActionHideMarkedRows", "Hide Marked Rows", "Do Not Show Marked Rows Arrows", true);
-    connect(ActionHideMarkedRows, &QAction::triggered, this, [this](bool Checked) {
-        RunAction([this, Checked] { FLogic.SetHideMarkedRows(Checked); });
-    });
+    connect(ActionHideMarkedRows, &QAction::triggered, this,
+            [this](bool Checked) { RunAction([this, Checked] { FLogic.SetHideMarkedRows(Checked); }); });
 
     HelpContents1 = MakeAction(this, "HelpContents1", "Contents", "Help Contents");
     connect(HelpContents1, &QAction::triggered, this, [] { ShowHelp(kHelpContext); });
@@ -408,7 +409,7 @@ void TfrmPlotEx::UpdateFromLogic()
     ActionCustomMouse->setVisible(FLogic.CustomMouseVisible());
     acShowSeriesSelectionPanel->setVisible(static_cast<bool>(FLogic.FOnShowSeriesSelectionPanel));
     acShowSeriesSelectionPanel->setText(acShowSeriesSelectionPanel->isChecked() ? "Hide series selection panel"
-                                                                               : "Show series selection panel");
+                                                                                : "Show series selection panel");
     int copyStyle = -1;
     try {
         copyStyle = static_cast<int>(FLogic.CopyPlotFormat());
@@ -449,36 +450,45 @@ void TfrmPlotEx::HideStdDevChart()
 void TfrmPlotEx::Copy()
 {
     switch (FLogic.CopyPlotFormat()) {
-    case TCopyPlotFormat::cfBitmap:
-        FPlotChart->CopyToClipboard(TChartImageFormat::cifBitmap);
-        break;
-    case TCopyPlotFormat::cfJPEG:
-        FPlotChart->CopyToClipboard(TChartImageFormat::cifJpeg);
-        break;
-    // Windows metafiles do not exist here: their vector counterparts.
-    case TCopyPlotFormat::cfMetafile:
-        FPlotChart->CopyToClipboard(TChartImageFormat::cifSvg);
-        break;
-    case TCopyPlotFormat::cfEnhancedMetafile:
-        FPlotChart->CopyToClipboard(TChartImageFormat::cifPdf);
-        break;
-    case TCopyPlotFormat::cfExportDialog: {
-        TFileDialogOptions options;
-        options.Title = "Export plot";
-        options.Filter = "PNG image (*.png)|*.png|JPEG image (*.jpg)|*.jpg|SVG drawing (*.svg)|*.svg|PDF document (*.pdf)|*.pdf";
-        options.DefaultExt = "png";
-        TFileDialogResult result;
-        if (!Prompts().SaveFileDialog(options, result) || result.FileNames.empty()) return;
-        FPlotChart->SaveToFile(QString::fromStdString(result.FileNames.front()), FPlotChart->width(), FPlotChart->height());
-        break;
-    }
+        case TCopyPlotFormat::cfBitmap:
+            FPlotChart->CopyToClipboard(TChartImageFormat::cifBitmap);
+            break;
+        case TCopyPlotFormat::cfJPEG:
+            FPlotChart->CopyToClipboard(TChartImageFormat::cifJpeg);
+            break;
+        // Windows metafiles do not exist here: their vector counterparts.
+        case TCopyPlotFormat::cfMetafile:
+            FPlotChart->CopyToClipboard(TChartImageFormat::cifSvg);
+            break;
+        case TCopyPlotFormat::cfEnhancedMetafile:
+            FPlotChart->CopyToClipboard(TChartImageFormat::cifPdf);
+            break;
+        case TCopyPlotFormat::cfExportDialog: {
+            TFileDialogOptions options;
+            options.Title = "Export plot";
+            options.Filter = "PNG image (*.png)|*.png|JPEG image (*.jpg)|*.jpg|SVG drawing (*.svg)|*.svg|PDF document (*.pdf)|*.pdf";
+            options.DefaultExt = "png";
+            TFileDialogResult result;
+            if (!Prompts().SaveFileDialog(options, result) || result.FileNames.empty()) return;
+            FPlotChart->SaveToFile(QString::fromStdString(result.FileNames.front()), FPlotChart->width(), FPlotChart->height());
+            break;
+        }
     }
 }
 
-void TfrmPlotEx::Print() { FPlotChart->Print(); }
+void TfrmPlotEx::Print()
+{
+    FPlotChart->Print();
+}
 
-void TfrmPlotEx::PrintPreview() { FPlotChart->PrintPreview(); }
+void TfrmPlotEx::PrintPreview()
+{
+    FPlotChart->PrintPreview();
+}
 
-void TfrmPlotEx::OpenSimplePlotEditor() { FPanels[4]->setText(QStringLiteral("Plot editor")); }
+void TfrmPlotEx::OpenSimplePlotEditor()
+{
+    FPanels[4]->setText(QStringLiteral("Plot editor"));
+}
 
 }  // namespace kelvix::ui
