@@ -86,6 +86,23 @@ TEST_F(ChartViewFixture, FixedAxisRangesAndTitlesReachQCustomPlot)
     EXPECT_TRUE(View->yAxis2->visible());
 }
 
+TEST_F(ChartViewFixture, LogarithmicAxisMapsLikeQCustomPlotsAndLabelsItsDecades)
+{
+    TChartAxis& left = Chart.LeftAxis();
+    left.Automatic = left.AutomaticMinimum = left.AutomaticMaximum = false;
+    left.SetMinMax(1.0, 1000.0);
+    left.Logarithmic = true;
+    Shown();
+    EXPECT_EQ(View->yAxis->scaleType(), QCPAxis::stLogarithmic);
+    for (double v : {1.0, 3.0, 10.0, 300.0, 1000.0}) EXPECT_NEAR(left.CalcPosValue(v), View->yAxis->coordToPixel(v), 1.0) << v;
+    EXPECT_EQ(View->yAxis->tickVector(), (QVector<double>{1.0, 10.0, 100.0, 1000.0}));
+    // A range reaching zero cannot be logarithmic: the axis shows it linearly.
+    left.SetMinMax(0.0, 10.0);
+    Shown();
+    EXPECT_EQ(View->yAxis->scaleType(), QCPAxis::stLinear);
+    EXPECT_NEAR(left.CalcPosValue(5.0), View->yAxis->coordToPixel(5.0), 1.0);
+}
+
 TEST_F(ChartViewFixture, InvalidatingTheChartReplotsOnceForManyRequests)
 {
     QCoreApplication::processEvents();
