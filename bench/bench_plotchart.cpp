@@ -7,8 +7,8 @@
 //   - a zoomed replot (each iteration moves the zoom window a little, so the
 //     points are rebuilt): the same ten curves, and one curve inside series
 //     of growing length, whose time should not follow the row count;
-//   - a replot without any change, and a repaint of the widget from its
-//     buffers.
+//   - a replot without any change (chart drawn again from the points kept
+//     by the series), and a repaint of the widget from its buffer.
 //
 //   bench_plotchart [--benchmark_filter=...] [--shot plot.png]
 
@@ -204,12 +204,15 @@ void BM_ReplotUnchanged_ChartView(benchmark::State& State)
 }
 BENCHMARK(BM_ReplotUnchanged_ChartView)->Unit(benchmark::kMillisecond);
 
+// What an expose or an overlapping window costs: the widget paints its
+// buffer, the chart is not drawn again.
 void BM_WidgetRepaint_ChartView(benchmark::State& State)
 {
     TPlotBench& bench = TenCurves();
     FullRange(bench);
     bench.View->replot();
-    for (auto _ : State) bench.View->repaint();
+    QImage target(bench.View->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : State) bench.View->render(&target);
 }
 BENCHMARK(BM_WidgetRepaint_ChartView)->Unit(benchmark::kMillisecond);
 

@@ -257,8 +257,14 @@ TEST_F(FormPlotExFixture, StatusPanelsReadOutTheMouseInTheChart)
     for (int i = 0; i < kStatusPanelCount; ++i) EXPECT_GE(Form->StatusPanel(i).width(), 90);
     for (int i = 0; i + 1 < kStatusPanelCount; ++i) EXPECT_EQ(Form->StatusPanel(i).width(), 90);
     SendMouseMove(View(), At(300, -10));
-    EXPECT_TRUE(Form->StatusPanel(0).text().startsWith("X 30")) << Form->StatusPanel(0).text().toStdString();
-    EXPECT_TRUE(Form->StatusPanel(1).text().startsWith("Y1 -10")) << Form->StatusPanel(1).text().toStdString();
+    // The values at the mouse, within a pixel.
+    auto value = [this](int Panel, const QString& Prefix) {
+        const QString text = Form->StatusPanel(Panel).text();
+        EXPECT_TRUE(text.startsWith(Prefix)) << text.toStdString();
+        return text.mid(Prefix.size()).toDouble();
+    };
+    EXPECT_NEAR(value(0, "X "), 300, 1.0);
+    EXPECT_NEAR(value(1, "Y1 "), -10, 0.05);
     EXPECT_TRUE(Form->StatusPanel(2).text().startsWith("Y2 ")) << Form->StatusPanel(2).text().toStdString();
 }
 
@@ -351,6 +357,30 @@ TEST_F(FormPlotExFixture, LowerNoiseChartTakesItsRoomBelowThePlot)
     SaveScreenshot(Form->grab().toImage(), "plot-window-1280x800.png");
     Form->HideStdDevChart();
     EXPECT_TRUE(Form->pnlLowerPlots().isHidden());
+}
+
+}  // namespace
+}  // namespace kelvix::testing
+
+namespace kelvix::testing {
+namespace {
+
+TEST_F(FormPlotExFixture, ChartAppearanceOfThePlotReachesTheView)
+{
+    // Range plotting colours the left axis like its reference curve.
+    Logic->FColSeriesList.Items(0).Color = RGBColor(0, 128, 0);
+    Logic->UpdatePlotRangeForColSeries();
+    View().replot();
+    EXPECT_EQ(View().yAxis->labelColor(), QColor(0, 128, 0));
+    EXPECT_EQ(View().yAxis->tickLabelColor(), QColor(0, 128, 0));
+    EXPECT_FALSE(View().LegendItemRect(Logic->FColSeriesList.Items(0)).isEmpty());
+    // A plot without legend, with grid lines on the bottom axis.
+    Logic->FChartAppearance.Legend.Visible = false;
+    Logic->FChartAppearance.Axis(TAxisKind::akBottom).GridVisible = true;
+    View().replot();
+    EXPECT_TRUE(View().LegendItemRect(Logic->FColSeriesList.Items(0)).isEmpty());
+    EXPECT_TRUE(View().xAxis->grid()->visible());
+    EXPECT_FALSE(View().yAxis->grid()->visible());
 }
 
 }  // namespace

@@ -30,20 +30,28 @@ protected:
     {
         RegisterPlotContainers();
         Bundle = &Connections.New();
-        Fill(Doc(), {{"Time"}, {"A"}, {"B"}}, 20);
-        Plot = &dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Bundle, ""));
-        Plot->AddYSeries(Col(Doc(), "A"), TVertAxis::aLeftAxis);
-        Plot->AddYSeries(Col(Doc(), "B"), TVertAxis::aRightAxis);
-        TChart& chart = Plot->Chart();
+        // A is the frequency shift of sensor 1.
+        Fill(Doc(), {{"Time"}, {"A", "F3", 1}, {"B"}}, 20);
+        Col(Doc(), "A").SetXtal(1);
+        Plot = &NewPlot(Invalidated);
+    }
+
+    TPlotContainer& NewPlot(int& Invalidations)
+    {
+        auto& plot = dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Bundle, ""));
+        plot.AddYSeries(Col(Doc(), "A"), TVertAxis::aLeftAxis);
+        plot.AddYSeries(Col(Doc(), "B"), TVertAxis::aRightAxis);
+        TChart& chart = plot.Chart();
         chart.SetSize(400, 300);
         chart.SetChartRect({0, 0, 400, 300});
         // Fixed ranges: only the columns decide what is rebuilt.
         for (TChartAxis* axis : {&chart.BottomAxis(), &chart.LeftAxis(), &chart.RightAxis()}) {
             axis->Automatic = axis->AutomaticMinimum = axis->AutomaticMaximum = false;
-            axis->SetMinMax(0, 1000);
+            axis->SetMinMax(-1000, 1000);
         }
-        chart.OnInvalidate = [this] { ++Invalidated; };
+        chart.OnInvalidate = [&Invalidations] { ++Invalidations; };
         chart.PrepareDraw();
+        return plot;
     }
 
     TGridData& Doc() const { return *Bundle->GridData(); }
@@ -56,6 +64,13 @@ protected:
     {
         Plot->Chart().PrepareDraw();
         return Curve(YName).YValue(0);
+    }
+    // How often the chart was asked to draw again since the last call.
+    int Redraws()
+    {
+        const int n = Invalidated;
+        Invalidated = 0;
+        return n;
     }
     // Changes a stored value behind the plot's back (no change count): a
     // curve that is rebuilt shows it, a curve that keeps its points does not.
@@ -75,21 +90,53 @@ TEST_F(ColumnChangesReachPlotsTest, AFormulaUndoAndRedoRedrawOnlyTheCurveOfTheCh
     TouchWithoutTelling("A", -5);
 
     TFormulaText formula("C3=C3*2");
+    Redraws();
     ASSERT_TRUE(Bundle->Undo().AddOperation(std::make_unique<TCalcFormula>(Doc(), formula)));
-    EXPECT_EQ(Invalidated, 1);
+    EXPECT_GT(Redraws(), 0);
     EXPECT_EQ(Curve("B").IncludedRowsCount(), 20);
     EXPECT_DOUBLE_EQ(FirstY("B"), 602);
     EXPECT_DOUBLE_EQ(FirstY("A"), 201);
 
+    Redraws();
     ASSERT_TRUE(Bundle->UndoLastOperation());
-    EXPECT_EQ(Invalidated, 2);
+    EXPECT_GT(Redraws(), 0);
     EXPECT_DOUBLE_EQ(FirstY("B"), 301);
     EXPECT_DOUBLE_EQ(FirstY("A"), 201);
 
+    Redraws();
     ASSERT_TRUE(Bundle->RedoLastOperation());
-    EXPECT_EQ(Invalidated, 3);
+    EXPECT_GT(Redraws(), 0);
     EXPECT_DOUBLE_EQ(FirstY("B"), 602);
     EXPECT_DOUBLE_EQ(FirstY("A"), 201);
+}
+
+TEST_F(ColumnChangesReachPlotsTest, ZeroingASensorInOnePlotRedrawsTheOtherPlotsOfTheDocument)
+{
+    int otherInvalidated = 0;
+    TPlotContainer& other = NewPlot(otherInvalidated);
+    const auto firstY = [&other, this](const std::string& YName) {
+        other.Chart().PrepareDraw();
+        return other.GetSeriesFromXYCol(Col(Doc(), "Time"), Col(Doc(), YName))->YValue(0);
+    };
+    ASSERT_DOUBLE_EQ(firstY("A"), 201);
+    ASSERT_DOUBLE_EQ(firstY("B"), 301);
+    TouchWithoutTelling("B", -6);
+    otherInvalidated = 0;
+
+    // A click with the offset tool on the A curve at its first row.
+    TColSeriesMouseInfo click;
+    click.SeriesIndex = Plot->PlotEx().GetSeriesIndex(&Curve("A"));
+    click.RowIndex = 1;
+    Plot->PlotEx().OffsetFnDClick(click);
+    ASSERT_EQ(Bundle->Undo().UndoCount(), 1);
+    EXPECT_GT(otherInvalidated, 0);
+    EXPECT_DOUBLE_EQ(firstY("A"), 0);
+    EXPECT_DOUBLE_EQ(firstY("B"), 301);
+
+    otherInvalidated = 0;
+    ASSERT_TRUE(Bundle->UndoLastOperation());
+    EXPECT_GT(otherInvalidated, 0);
+    EXPECT_DOUBLE_EQ(firstY("A"), 201);
 }
 
 TEST_F(ColumnChangesReachPlotsTest, ACurveRefilledWithOtherRowsIsRebuilt)

@@ -1,6 +1,9 @@
 // Curves of the plot window: adding and its contract, lookups, order,
 // visibility, axis titles, and what a refresh or a draw refills.
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "PlotExTestSupport.h"
 
 namespace kelvix::testing {
@@ -286,6 +289,30 @@ TEST_F(CurvesTest, AColumnEditRedrawsOnlyThatCurve)
     EXPECT_EQ(a.YValue(0), 250);
     EXPECT_EQ(b.YValue(0), 301);
     EXPECT_EQ(b.IncludedRowsCount(), 4);
+}
+
+TEST_F(CurvesTest, CurvesOfAPlotFileTakeClicksTheirOrderAndTitles)
+{
+    TGridData& doc = NewDoc({{"Time", "s"}, {"F5", "Hz", "F5", 1, 1}, {"F3", "Hz", "F3", 1, 1}}, 4);
+    Plot->SetAutoSortSeriesOrder(false);
+    Add(doc, 1, 2);
+    Add(doc, 1, 3);
+    Plot->FAutoSortSeriesOrder = true;  // saved as sorted, the file's curves are in adding order
+    const std::string file = (std::filesystem::temp_directory_path() / ("kelvix-plotex-" + std::to_string(::getpid()) + ".ktp")).string();
+    Plot->SaveToFile(file);
+
+    TChart chart;
+    TPlotEx loaded(chart);
+    loaded.LoadFromFile(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(loaded.GetCount(), 2);
+    EXPECT_EQ(loaded.FColSeriesList.Items(0).Title, "F3");
+    EXPECT_EQ(loaded.FColSeriesList.Items(1).Title, "F5");
+    EXPECT_TRUE(static_cast<bool>(loaded.FColSeriesList.Items(0).OnClick));
+    EXPECT_EQ(chart.BottomAxis().Title, "Time");
+    EXPECT_EQ(chart.LeftAxis().Title, "F3");
+    EXPECT_FALSE(loaded.FModified);
+    EXPECT_EQ(loaded.FColSeriesList.Items(0).IncludedRowsCount(), 4);
 }
 
 TEST_F(CurvesTest, SeriesIncludeRowAndRowOfAPoint)

@@ -13,7 +13,7 @@ bool TChartAxis::LogarithmicInForce() const
     return Logarithmic && FMinimum > 0.0 && FMaximum > 0.0 && LogarithmicBase > 0.0 && LogarithmicBase != 1.0;
 }
 
-double TChartAxis::CalcPosValueExact(double Value) const
+double TChartAxis::CalcLogPosValueExact(double Value) const
 {
     const double p0 = FPosOfMinimum;
     const double p1 = FPosOfMaximum;
@@ -22,16 +22,6 @@ double TChartAxis::CalcPosValueExact(double Value) const
         return p0 + std::log(Value / FMinimum) / lb * (p1 - p0) / (std::log(FMaximum / FMinimum) / lb);
     }
     return p0 + (Value - FMinimum) * (p1 - p0) / (FMaximum - FMinimum);
-}
-
-int TChartAxis::CalcPosValue(double Value) const
-{
-    double pos = CalcPosValueExact(Value);
-    // Not a number (an empty value, a non-positive value on a log axis):
-    // far off the minimum end.
-    if (std::isnan(pos)) pos = FPosOfMaximum >= FPosOfMinimum ? -kMaxPixelPosition : kMaxPixelPosition;
-    pos = std::clamp(pos, static_cast<double>(-kMaxPixelPosition), static_cast<double>(kMaxPixelPosition));
-    return static_cast<int>(std::lround(pos));
 }
 
 int TChartAxis::CalcSizeValue(double Range) const

@@ -2,6 +2,8 @@
 // One axis of a chart: its range, the automatic and logarithmic flags, and
 // the conversion of values to pixel positions along the plotting rectangle.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,8 +74,24 @@ public:
     // Pixel position of a value, clamped to +-kMaxPixelPosition and
     // rounded. A logarithmic axis whose range is not positive converts
     // linearly.
-    int CalcPosValue(double Value) const;
-    double CalcPosValueExact(double Value) const;
+    // Inline: a plot converts every drawn point of every curve on each draw.
+    int CalcPosValue(double Value) const
+    {
+        double pos = CalcPosValueExact(Value);
+        // Not a number (an empty value, a non-positive value on a log axis):
+        // far off the minimum end.
+        if (std::isnan(pos)) pos = FPosOfMaximum >= FPosOfMinimum ? -kMaxPixelPosition : kMaxPixelPosition;
+        pos = std::clamp(pos, static_cast<double>(-kMaxPixelPosition), static_cast<double>(kMaxPixelPosition));
+        // Half away from zero, as lround.
+        return static_cast<int>(pos < 0.0 ? pos - 0.5 : pos + 0.5);
+    }
+    double CalcPosValueExact(double Value) const
+    {
+        if (Logarithmic) return CalcLogPosValueExact(Value);
+        const double p0 = FPosOfMinimum;
+        const double p1 = FPosOfMaximum;
+        return p0 + (Value - FMinimum) * (p1 - p0) / (FMaximum - FMinimum);
+    }
     // Pixels covered by a value range (linear scale).
     int CalcSizeValue(double Range) const;
     // The value at a pixel position.
@@ -82,6 +100,9 @@ public:
     bool LogarithmicInForce() const;
 
 private:
+    // A logarithmic axis whose range is not positive converts linearly.
+    double CalcLogPosValueExact(double Value) const;
+
     TAxisKind FKind;
     double FMinimum = 0.0;
     double FMaximum = 0.0;

@@ -36,6 +36,22 @@ constexpr int kClickSlop = 3;
 constexpr int kMinZoomPixels = 4;
 constexpr int kLineGrip = 3;
 
+QFont ToQFont(const TChartFont& Font)
+{
+    QFont font(QString::fromStdString(Font.Name));
+    font.setPointSize(std::max(Font.Size, 1));
+    font.setBold(Font.Bold);
+    return font;
+}
+
+QPen ToQPen(const TChartPen& Pen)
+{
+    if (!Pen.Visible || Pen.Style == TPenStyle::psClear) return QPen(Qt::NoPen);
+    QPen pen(ToQColor(Pen.Color), std::max(Pen.Width, 1));
+    pen.setStyle(ToQtPenStyle(Pen.Style));
+    return pen;
+}
+
 TShiftState ToShiftState(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
 {
     TShiftState s = 0;
@@ -178,8 +194,7 @@ private:
     TChartView& FView;
 };
 
-// The rubber band of a zoom, on the buffered overlay: moving it repaints
-// only that buffer.
+// The rubber band of a zoom, on top of everything.
 class TChartOverlayLayer : public QCPLayerable {
 public:
     explicit TChartOverlayLayer(TChartView& View) : QCPLayerable(&View, QStringLiteral("overlay")), FView(View) {}
@@ -211,26 +226,26 @@ public:
     void Refresh()
     {
         FItems.clear();
+        FHint = {0, 0};
         if (!FView.FLegendVisible) return;
         TChart& chart = FView.Chart();
         for (int i = 0; i < chart.SeriesCount(); ++i) {
             TChartSeries& s = chart.Series(i);
             if (s.ShowInLegend) FItems.push_back({&s, QString::fromStdString(s.Title), {}});
         }
+        if (FItems.empty()) return;
+        // Measured once per layout: the layout asks for the size repeatedly.
+        const QFontMetrics fm(Font());
+        int text = 0;
+        for (const TItem& item : FItems) text = std::max(text, fm.horizontalAdvance(item.Title));
+        FHint = {kPad + kBox + kGap + kSample + kGap + text + kPad + kOuter, static_cast<int>(FItems.size()) * RowHeight() + 2 * kPad};
     }
 
     const std::vector<TItem>& Items() const { return FItems; }
     QRect Box() const { return FBox; }
 
-    QSize minimumOuterSizeHint() const override
-    {
-        if (FItems.empty()) return {0, 0};
-        const QFontMetrics fm(Font());
-        int text = 0;
-        for (const TItem& item : FItems) text = std::max(text, fm.horizontalAdvance(item.Title));
-        return {kPad + kBox + kGap + kSample + kGap + text + kPad + kOuter, static_cast<int>(FItems.size()) * RowHeight() + 2 * kPad};
-    }
-    QSize maximumOuterSizeHint() const override { return {minimumOuterSizeHint().width(), QWIDGETSIZE_MAX}; }
+    QSize minimumOuterSizeHint() const override { return FHint; }
+    QSize maximumOuterSizeHint() const override { return {FHint.width(), QWIDGETSIZE_MAX}; }
 
 protected:
     void draw(QCPPainter* Painter) override
@@ -240,8 +255,8 @@ protected:
         const QSize size = minimumOuterSizeHint();
         const int height = size.height();
         FBox = QRect(mRect.left() + kOuter, mRect.top() + std::max(0, (mRect.height() - height) / 2), size.width() - kOuter, height);
-        Painter->setPen(QPen(Qt::black, 1));
-        Painter->setBrush(Qt::white);
+        Painter->setPen(FFrameVisible ? FFramePen : QPen(Qt::NoPen));
+        Painter->setBrush(FColor);
         Painter->drawRect(FBox.adjusted(0, 0, -1, -1));
         Painter->setFont(Font());
         const int rowHeight = RowHeight();
@@ -266,7 +281,7 @@ protected:
             Painter->setPen(sample);
             const int sx = box.right() + kGap;
             Painter->drawLine(QLineF(sx, mid, sx + kSample, mid));
-            Painter->setPen(Qt::black);
+            Painter->setPen(FTextColor);
             Painter->drawText(QPoint(sx + kSample + kGap, mid + (fm.ascent() - fm.descent()) / 2), item.Title);
             y += rowHeight;
         }
@@ -279,12 +294,31 @@ private:
     static constexpr int kSample = 18;
     static constexpr int kOuter = 6;
 
-    QFont Font() const { return FView.font(); }
+public:
+    void SetLook(const QFont& TextFont, const QColor& TextColor, bool FrameVisible, const QPen& FramePen, const QColor& Color)
+    {
+        FFont = TextFont;
+        FHasFont = true;
+        FTextColor = TextColor;
+        FFrameVisible = FrameVisible;
+        FFramePen = FramePen;
+        FColor = Color;
+    }
+
+private:
+    QFont Font() const { return FHasFont ? FFont : FView.font(); }
     int RowHeight() const { return std::max(QFontMetrics(Font()).height(), kBox) + 3; }
 
     TChartView& FView;
     std::vector<TItem> FItems;
+    QSize FHint{0, 0};
     QRect FBox;
+    QFont FFont;
+    bool FHasFont = false;
+    QColor FTextColor = Qt::black;
+    bool FFrameVisible = true;
+    QPen FFramePen{Qt::black, 1};
+    QColor FColor = Qt::white;
 };
 
 // ---- the view --------------------------------------------------------------------------------
@@ -293,6 +327,8 @@ TChartView::TChartView(TChart& Chart, QWidget* Parent) : QCustomPlot(Parent), FC
 {
     setMouseTracking(true);
     setInteractions(QCP::Interactions());
+    FTitleFont = font();
+    FTitleFont.setBold(true);
     plotLayout()->setMargins(QMargins(5, 5, 5, 5));
     plotLayout()->setColumnSpacing(0);
     xAxis2->setVisible(false);
@@ -308,6 +344,10 @@ TChartView::TChartView(TChart& Chart, QWidget* Parent) : QCustomPlot(Parent), FC
         chartAxes[i]->StartPosition = 2.0;
         chartAxes[i]->EndPosition = 98.0;
     }
+    // One paint buffer for all layers: a replot clears and a repaint copies
+    // one full-size buffer instead of two; the rubber band then replots the
+    // whole chart, which is fast enough for a mouse move.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     FSeriesLayer = new TChartSeriesLayer(*this);
     FOverlayLayer = new TChartOverlayLayer(*this);
     FLegend = new TChartLegendElement(*this);
@@ -367,23 +407,58 @@ void TChartView::SetPanels(const TChartPanelSeries* Panels, bool ShowCaptions)
     replot(QCustomPlot::rpQueuedReplot);
 }
 
+void TChartView::ApplyAppearance(const TChartAppearance& Appearance)
+{
+    if (FAppearance != nullptr && *FAppearance == Appearance) return;
+    FAppearance = std::make_unique<TChartAppearance>(Appearance);
+    FTitleVisible = Appearance.TitleVisible;
+    FTitleFont = ToQFont(Appearance.TitleFont);
+    FTitleColor = ToQColor(Appearance.TitleFont.Color);
+    QCPAxis* axes[3] = {xAxis, yAxis, yAxis2};
+    for (int i = 0; i < kChartAxisCount; ++i) {
+        const TChartAxisAppearance& a = Appearance.Axes[static_cast<std::size_t>(i)];
+        QCPAxis& axis = *axes[i];
+        axis.setLabelFont(ToQFont(a.TitleFont));
+        axis.setLabelColor(ToQColor(a.TitleFont.Color));
+        axis.setTickLabelFont(ToQFont(a.LabelsFont));
+        axis.setTickLabelColor(ToQColor(a.LabelsFont.Color));
+        axis.grid()->setVisible(a.GridVisible);
+        axis.grid()->setPen(ToQPen(a.GridPen));
+        const QPen axisPen = ToQPen(a.AxisPen);
+        axis.setBasePen(axisPen);
+        axis.setTickPen(axisPen);
+        axis.setSubTickPen(axisPen);
+    }
+    const TChartLegendAppearance& look = Appearance.Legend;
+    FLegendVisible = look.Visible;
+    FLegend->SetLook(ToQFont(look.Font), ToQColor(look.Font.Color), look.FrameVisible, ToQPen(look.FramePen), ToQColor(look.Color));
+    const TChartFrameAppearance& frame = Appearance.Frame;
+    setBackground(QBrush(ToQColor(frame.PanelColor)));
+    axisRect()->setBackground(QBrush(ToQColor(frame.BackColor)));
+    plotLayout()->setMargins(QMargins(frame.MarginLeft, frame.MarginTop, frame.MarginRight, frame.MarginBottom));
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
 // ---- layout -----------------------------------------------------------------------------------
 
 void TChartView::UpdateLayoutElements()
 {
     const QString title = QString::fromStdString(FChart.Title);
-    if (!title.isEmpty() && FTitle == nullptr) {
+    const bool showTitle = !title.isEmpty() && FTitleVisible;
+    if (showTitle && FTitle == nullptr) {
         plotLayout()->insertRow(0);
-        QFont font = this->font();
-        font.setBold(true);
-        FTitle = new QCPTextElement(this, title, font);
+        FTitle = new QCPTextElement(this, title, FTitleFont);
         plotLayout()->addElement(0, 0, FTitle);
-    } else if (title.isEmpty() && FTitle != nullptr) {
+    } else if (!showTitle && FTitle != nullptr) {
         plotLayout()->remove(FTitle);
         plotLayout()->simplify();
         FTitle = nullptr;
     }
-    if (FTitle != nullptr) FTitle->setText(title);
+    if (FTitle != nullptr) {
+        FTitle->setText(title);
+        FTitle->setFont(FTitleFont);
+        FTitle->setTextColor(FTitleColor);
+    }
     FLegend->Refresh();
 
     bool anyLeft = false;
@@ -608,7 +683,7 @@ void TChartView::mouseMoveEvent(QMouseEvent* Event)
         break;
     }
     case TDrag::Zoom:
-        if (FMoved) layer(QStringLiteral("overlay"))->replot();
+        if (FMoved) replot(QCustomPlot::rpQueuedReplot);
         break;
     case TDrag::Pan:
         if (FMoved) {
@@ -665,7 +740,8 @@ void TChartView::mouseReleaseEvent(QMouseEvent* Event)
         break;
     case TDrag::Zoom:
         if (FMoved) {
-            layer(QStringLiteral("overlay"))->replot();
+            // The band goes with the replot the zoom asks for (or this one).
+            replot(QCustomPlot::rpQueuedReplot);
             ApplyZoom(FPressPos, pos);
         }
         break;

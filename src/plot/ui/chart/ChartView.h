@@ -19,6 +19,7 @@
 #include <qcustomplot.h>
 
 #include "plot/chart/Chart.h"
+#include "plot/files/ChartAppearance.h"
 
 class QPrintPreviewDialog;
 class QPrinter;
@@ -113,6 +114,11 @@ public:
     // Range panels drawn under the series (not owned; null removes them).
     void SetPanels(const TChartPanelSeries* Panels, bool ShowCaptions);
 
+    // ---- appearance ------------------------------------------------------------------
+    // Fonts, colours, grids, legend and frame as plot files keep them (the
+    // chart itself holds titles and ranges); taken at the next replot.
+    void ApplyAppearance(const TChartAppearance& Appearance);
+
     // ---- drawing and output ---------------------------------------------------------
     // Chart ranges and pixel layout into QCustomPlot's axes for the present
     // viewport; replot runs it itself.
@@ -174,6 +180,10 @@ private:
     TChartCursor FChartCursor = crDefault;
     std::vector<std::unique_ptr<TChartColorLine>> FColorLines;
     const TChartPanelSeries* FPanels = nullptr;
+    std::unique_ptr<TChartAppearance> FAppearance;
+    bool FTitleVisible = true;
+    QFont FTitleFont;
+    QColor FTitleColor = Qt::black;
     bool FShowPanelCaptions = false;
 
     TDrag FDrag = TDrag::None;

@@ -404,6 +404,7 @@ void TfrmPlotEx::UpdateFromLogic()
     if (FUpdating) return;
     FUpdating = true;
     ApplyCursorActions();
+    FPlotChart->ApplyAppearance(FLogic.FChartAppearance);
     ActionCustomMouse->setVisible(FLogic.CustomMouseVisible());
     acShowSeriesSelectionPanel->setVisible(static_cast<bool>(FLogic.FOnShowSeriesSelectionPanel));
     acShowSeriesSelectionPanel->setText(acShowSeriesSelectionPanel->isChecked() ? "Hide series selection panel"

@@ -1,15 +1,23 @@
-// "Automatically update plots": a formula run redraws the plots of its
-// document once the program connected the formula window to its document set.
+// Edits in the data and formula windows reach the plots of their document:
+// every operation of the bundle's undo stack redraws them, and a formula
+// run with "Automatically update plots" does so once the program connected
+// the formula window to its document set.
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "calc/formula/CalcFormula.h"
+#include "calc/ui/datawin/FormData.h"
 #include "calc/ui/datawin/FormFormulaEntry.h"
 #include "core/docset/DataConnections.h"
 #include "core/docset/DocSetSeams.h"
 #include "core/undo/Undo.h"
+#include "datawin_ui/DataWinTestSupport.h"
 #include "support/Fakes.h"
 
 namespace kelvix::testing {
@@ -47,7 +55,7 @@ public:
     bool AutoUpdate = true;
 };
 
-class FormulaPlotUpdatesTest : public ::testing::Test {
+class WindowEditsReachPlotsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -87,7 +95,7 @@ protected:
     std::vector<std::string> Redrawn;
 };
 
-TEST_F(FormulaPlotUpdatesTest, AFormulaRunWithAutomaticUpdatesRedrawsThePlotsOfItsDocument)
+TEST_F(WindowEditsReachPlotsTest, AFormulaRunWithAutomaticUpdatesRedrawsThePlotsOfItsDocument)
 {
     ui::ConnectFormulaPlotUpdates(&Connections);
     TFormulaSource formula;
@@ -108,13 +116,38 @@ TEST_F(FormulaPlotUpdatesTest, AFormulaRunWithAutomaticUpdatesRedrawsThePlotsOfI
     EXPECT_FALSE(Prompts.Messages.empty());
 }
 
-TEST_F(FormulaPlotUpdatesTest, DisconnectedAtTheEndTheFormulaRedrawsNothing)
+TEST_F(WindowEditsReachPlotsTest, DisconnectedAtTheEndTheFormulaRedrawsNothing)
 {
     ui::ConnectFormulaPlotUpdates(&Connections);
     ui::ConnectFormulaPlotUpdates(nullptr);
     TFormulaSource formula;
     RunFormula(formula);
     EXPECT_TRUE(Redrawn.empty());
+}
+
+TEST_F(WindowEditsReachPlotsTest, TypingIntoTheDataWindowAndUndoingRedrawTheDocumentsPlots)
+{
+    THooksGuard hooks;
+    ui::TFormData form(*Target->GridData());
+    form.SetDataConnection(Target);
+    form.show();
+    QTableView* grid = form.DataGrid();
+    const QModelIndex index = form.DataModel()->index(1, 1);  // column 2, row 2
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    ASSERT_NE(form.CellEditor(), nullptr);
+    form.CellEditor()->setText("12.5");
+    QTest::keyClick(form.CellEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_DOUBLE_EQ(Target->GridData()->DataColumns().GetValueAsDouble(2, 2), 12.5);
+    EXPECT_EQ(Redrawn, std::vector<std::string>{"New Plot (1)"});
+
+    Redrawn.clear();
+    ASSERT_TRUE(Target->UndoLastOperation());
+    EXPECT_EQ(Redrawn, std::vector<std::string>{"New Plot (1)"});
+    Redrawn.clear();
+    ASSERT_TRUE(Target->RedoLastOperation());
+    EXPECT_EQ(Redrawn, std::vector<std::string>{"New Plot (1)"});
 }
 
 }  // namespace
