@@ -128,6 +128,15 @@ TEST_F(PlotCommandsTest, PlotNewAndThePlotButtonMakePlotsAndTheStatesFollowTheWi
     EXPECT_FALSE(Action("btnModel")->isEnabled());
     EXPECT_FALSE(Action("mnuFileExport")->isEnabled());
 
+    // Show notes: the notes of the plot's document.
+    Trigger("btnNotes");
+    ASSERT_TRUE(Host().TopChild().has_value());
+    EXPECT_EQ(Host().KindOf(*Host().TopChild()), TWindowKind::Notes);
+    EXPECT_TRUE(data.NotesFormShowing());
+    Host().BringToFront(Host().ZOrder()[1]);
+    QApplication::processEvents();
+    ASSERT_EQ(FrontPlot(), first);
+
     // The tool-bar button works from the plot too: the topmost document.
     Trigger("btnPlot");
     ASSERT_NE(FrontPlot(), nullptr);

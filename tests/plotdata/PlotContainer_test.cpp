@@ -224,5 +224,19 @@ TEST_F(PlotContainerTest, TemplateSavedFromSaveAsDoesNotSaveOrRenameThePlot)
     EXPECT_EQ(container.Caption(), "first");
 }
 
+TEST_F(PlotContainerTest, RefreshAfterTheXColumnWasDeletedDropsItsCurvesBeforeReadingThem)
+{
+    // The refresh looked at the first curve's X column, freed with the
+    // column, before it dropped the curves that had lost their columns.
+    auto& container = dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Sensor, ""));
+    container.SetColumnChecked(Col(Doc(), "F3"), TVertAxis::aLeftAxis, true);
+    container.SetColumnChecked(Col(Doc(), "D3"), TVertAxis::aRightAxis, true);
+    ASSERT_EQ(container.PlotEx().FColSeriesList.Count(), 2);
+    TDataColumns& columns = Doc().DataColumns();
+    columns.DeleteColumn(columns.GetColumnIndex(&Col(Doc(), "Time")));
+    container.UpdatePlots();
+    EXPECT_EQ(container.PlotEx().FColSeriesList.Count(), 0);
+}
+
 }  // namespace
 }  // namespace kelvix::testing

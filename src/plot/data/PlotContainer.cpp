@@ -100,6 +100,14 @@ bool TPlotContainer::ApplyTemplate(const std::string& AFileName)
     return true;
 }
 
+void TPlotContainer::UpdatePlot()
+{
+    for (int i = FPlotEx->FColSeriesList.Count(); i-- > 0;) {
+        if (!FPlotEx->FColSeriesList.Items(i).HasValidXYCols()) FPlotEx->Delete(i);
+    }
+    FPlotEx->UpdateForm(false);
+}
+
 TKColFastLineSeries* TPlotContainer::GetSeriesFromXYCol(const TDataColumn& AnXCol, const TDataColumn& AnYCol) const
 {
     const int index = FPlotEx->GetColSeriesItemIndexFromCols(AnXCol, AnYCol);

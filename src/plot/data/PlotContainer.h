@@ -58,7 +58,9 @@ public:
     bool SaveTemplateWithDialog();
     // The template file when it exists, else the one chosen in a dialog.
     bool ApplyTemplate(const std::string& AFileName);
-    void UpdatePlot() { FPlotEx->UpdateForm(false); }
+    // Curves whose columns left their documents go first: the refresh
+    // reads the first curve's X column.
+    void UpdatePlot();
     TKColFastLineSeries* GetSeriesFromXYCol(const TDataColumn& AnXCol, const TDataColumn& AnYCol) const;
 
     // ---- X sets -----------------------------------------------------------------

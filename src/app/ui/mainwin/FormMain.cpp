@@ -45,6 +45,7 @@
 #include "core/base/FileNames.h"
 #include "core/base/PromptService.h"
 #include "core/docset/DataConnections.h"
+#include "core/document/GridData.h"
 #include "core/stream/Stream.h"
 #include "core/ui/platform/Help.h"
 #include "core/ui/platform/MdiWindowHost.h"
@@ -494,7 +495,10 @@ void TFormMain::CreateToolBar()
          }},
         {"btnNotes", QStyle::SP_FileDialogDetailedView, "Show notes",
          [this] {
-             if (TDataConnection* c = ActiveConnection()) c->ShowNotesForm();
+             // With a plot in front, the notes of the document it draws from.
+             TDataConnection* c = ActiveConnection();
+             if (c == nullptr) c = PlotDocument();
+             if (c != nullptr) c->ShowNotesForm();
          }},
         {"btnPlot", QStyle::SP_DesktopIcon, "New Plot",
          [this] {
@@ -1092,6 +1096,19 @@ TPlotContainer* TFormMain::ActivePlot() const
 {
     TDataConnections* c = Connections();
     return c != nullptr ? dynamic_cast<TPlotContainer*>(c->GetActivePlotCntr()) : nullptr;
+}
+
+TDataConnection* TFormMain::PlotDocument() const
+{
+    TDataConnections* c = Connections();
+    const TPlotContainer* plot = ActivePlot();
+    const TXSeriesSet* set = plot != nullptr ? plot->CurrentXSet() : nullptr;
+    if (c == nullptr || set == nullptr) return nullptr;
+    for (std::int32_t i = 1; i <= c->DataCount(); ++i) {
+        TDataConnection* connection = c->GetConnection(i);
+        if (connection->GridData() != nullptr && &connection->GridData()->DataColumns() == set->DataColumns()) return connection;
+    }
+    return nullptr;
 }
 
 void TFormMain::NewPlot()

@@ -106,6 +106,8 @@ public:
     void UsePlotTemplate(const std::string& FileName);
     // The plot container in front, if any.
     TPlotContainer* ActivePlot() const;
+    // The document of the current X set of the plot in front, if any.
+    TDataConnection* PlotDocument() const;
     // Edit routing: "cut", "copy", "paste", "clear" (Delete) and "selectAll".
     void RouteEdit(const char* Command);
 
