@@ -6,6 +6,7 @@
 #include "CliTestSupport.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,21 @@ TEST_F(CliPlotTest, ATemplateGivesTheAppearanceAndABrokenOneWritesNothing)
     EXPECT_EQ(broken.Status, 1);
     EXPECT_FALSE(broken.Err.empty());
     EXPECT_FALSE(fs::exists(Path("b.png")));
+}
+
+// Only drawing a picture starts the window system: with a platform that
+// does not exist every other command still runs, plot files included.
+TEST_F(CliPlotTest, OnlyPicturesStartTheWindowSystem)
+{
+    ::setenv("QT_QPA_PLATFORM", "no-such-platform", 1);
+    const TRun info = Run("info " + Path("s1.ktd"));
+    const TRun plotFile = Run("plot " + Path("s1.ktd") + " --x Time_1 --y F_1:3 -o " + Path("p.ktp"));
+    const TRun readBack = Run("info " + Path("p.ktp"));
+    ::unsetenv("QT_QPA_PLATFORM");
+    EXPECT_EQ(info.Status, 0) << info.Err;
+    EXPECT_EQ(plotFile.Status, 0) << plotFile.Err;
+    EXPECT_EQ(readBack.Status, 0) << readBack.Err;
+    EXPECT_EQ(info.Err.find("platform"), std::string::npos) << info.Err;
 }
 
 TEST_F(CliPlotTest, ADataCommandOnAPlotFileSaysWhatItIs)
