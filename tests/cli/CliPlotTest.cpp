@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "CliTestSupport.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "CliTestSupport.h"
 
 namespace {
 
@@ -285,10 +285,10 @@ TEST_F(CliPlotTest, BadSizesAndOtherRefusalsWriteNothing)
         int Status;
     };
     const std::vector<TCase> cases = {
-        {plot + "-o " + Path("x.gif"), 2},                                        // no such picture form
-        {plot, 2},                                                                // no output
-        {"plot " + Path("s1.ktd") + " --y F_1:3 -o " + Path("x.ktp"), 2},         // no X
-        {"plot " + Path("s1.ktd") + " --x Time_1 -o " + Path("x.ktp"), 2},        // no Y
+        {plot + "-o " + Path("x.gif"), 2},                                           // no such picture form
+        {plot, 2},                                                                   // no output
+        {"plot " + Path("s1.ktd") + " --y F_1:3 -o " + Path("x.ktp"), 2},            // no X
+        {"plot " + Path("s1.ktd") + " --x Time_1 -o " + Path("x.ktp"), 2},           // no Y
         {"plot " + Path("m.ksd") + " --x Time_1 --y F_1:3 -o " + Path("x.ktp"), 2},  // two sensors, none chosen
         {plot + "--template " + Path("none.kpt") + " -o " + Path("x.ktp"), 1},
         {"plot " + Path("s1.ktd") + " --x Time_1 --y Time_1 -o " + Path("x.ktp"), 1},

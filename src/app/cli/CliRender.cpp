@@ -1,11 +1,10 @@
 #include "app/cli/CliRender.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 #include "app/cli/ui/WindowSystem.h"
 #include "core/base/Errors.h"
