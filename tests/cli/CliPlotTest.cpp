@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CliTestSupport.h"
-
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "CliTestSupport.h"
 
 namespace {
 
@@ -229,6 +230,21 @@ TEST_F(CliPlotTest, ATemplateGivesTheAppearanceAndABrokenOneWritesNothing)
     EXPECT_FALSE(fs::exists(Path("b.png")));
 }
 
+// Only drawing a picture starts the window system: with a platform that
+// does not exist every other command still runs, plot files included.
+TEST_F(CliPlotTest, OnlyPicturesStartTheWindowSystem)
+{
+    ::setenv("QT_QPA_PLATFORM", "no-such-platform", 1);
+    const TRun info = Run("info " + Path("s1.ktd"));
+    const TRun plotFile = Run("plot " + Path("s1.ktd") + " --x Time_1 --y F_1:3 -o " + Path("p.ktp"));
+    const TRun readBack = Run("info " + Path("p.ktp"));
+    ::unsetenv("QT_QPA_PLATFORM");
+    EXPECT_EQ(info.Status, 0) << info.Err;
+    EXPECT_EQ(plotFile.Status, 0) << plotFile.Err;
+    EXPECT_EQ(readBack.Status, 0) << readBack.Err;
+    EXPECT_EQ(info.Err.find("platform"), std::string::npos) << info.Err;
+}
+
 TEST_F(CliPlotTest, ADataCommandOnAPlotFileSaysWhatItIs)
 {
     ASSERT_EQ(Run("plot " + Path("s1.ktd") + " --x Time_1 --y F_1:3 -o " + Path("p.ktp")).Status, 0);
@@ -269,10 +285,10 @@ TEST_F(CliPlotTest, BadSizesAndOtherRefusalsWriteNothing)
         int Status;
     };
     const std::vector<TCase> cases = {
-        {plot + "-o " + Path("x.gif"), 2},                                        // no such picture form
-        {plot, 2},                                                                // no output
-        {"plot " + Path("s1.ktd") + " --y F_1:3 -o " + Path("x.ktp"), 2},         // no X
-        {"plot " + Path("s1.ktd") + " --x Time_1 -o " + Path("x.ktp"), 2},        // no Y
+        {plot + "-o " + Path("x.gif"), 2},                                           // no such picture form
+        {plot, 2},                                                                   // no output
+        {"plot " + Path("s1.ktd") + " --y F_1:3 -o " + Path("x.ktp"), 2},            // no X
+        {"plot " + Path("s1.ktd") + " --x Time_1 -o " + Path("x.ktp"), 2},           // no Y
         {"plot " + Path("m.ksd") + " --x Time_1 --y F_1:3 -o " + Path("x.ktp"), 2},  // two sensors, none chosen
         {plot + "--template " + Path("none.kpt") + " -o " + Path("x.ktp"), 1},
         {"plot " + Path("s1.ktd") + " --x Time_1 --y Time_1 -o " + Path("x.ktp"), 1},

@@ -3,12 +3,12 @@
 // run with "Automatically update plots" does so once the program connected
 // the formula window to its document set.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <set>
 
 #include "calc/formula/CalcFormula.h"

@@ -55,10 +55,7 @@ protected:
     }
 
     TGridData& Doc() const { return *Bundle->GridData(); }
-    TKColFastLineSeries& Curve(const std::string& YName) const
-    {
-        return *Plot->GetSeriesFromXYCol(Col(Doc(), "Time"), Col(Doc(), YName));
-    }
+    TKColFastLineSeries& Curve(const std::string& YName) const { return *Plot->GetSeriesFromXYCol(Col(Doc(), "Time"), Col(Doc(), YName)); }
     // The first drawn point's Y after the chart drew again.
     double FirstY(const std::string& YName) const
     {

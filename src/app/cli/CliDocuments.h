@@ -12,7 +12,7 @@
 namespace kelvix {
 class TDataConnections;
 class TPlotContainer;
-}
+}  // namespace kelvix
 
 namespace kelvix::cli {
 

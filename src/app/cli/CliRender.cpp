@@ -1,12 +1,12 @@
 #include "app/cli/CliRender.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
+#include "app/cli/ui/WindowSystem.h"
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
 #include "core/document/SafeFileWriter.h"
@@ -38,10 +38,8 @@ private:
 
 void RenderPlotToFile(TPlotContainer& Plot, int Width, int Height, const std::string& FileName)
 {
-    // The renderer starts the window system on its first use, on the
-    // offscreen platform unless QT_QPA_PLATFORM names another: only this
-    // command pays for it, and it needs no screen.
-    //
+    // Only this command pays for the window system, for the drawing alone.
+    const TScopedWindowSystem windowSystem;
     // The picture is drawn beside the target, then written over it by the
     // safe writer: a failure on the way keeps the older file.
     const std::filesystem::path target(FileName);

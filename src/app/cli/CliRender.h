@@ -10,9 +10,9 @@ class TPlotContainer;
 namespace kelvix::cli {
 
 // Writes the plot as a picture of Width x Height pixels in the form the
-// extension of FileName names (.png, .svg, .pdf). Starts the window system
-// on its first use only (offscreen when there is no display). The old file
-// stays when anything fails; raises Exception with the reason.
+// extension of FileName names (.png, .svg, .pdf), with the window system
+// running for the drawing only (TScopedWindowSystem). The old file stays
+// when anything fails; raises Exception with the reason.
 void RenderPlotToFile(TPlotContainer& Plot, int Width, int Height, const std::string& FileName);
 
 }  // namespace kelvix::cli

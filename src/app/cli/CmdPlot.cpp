@@ -75,8 +75,8 @@ std::pair<int, int> ReadSize(const std::string& text)
     const auto digits = [](const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; };
     if (x == std::string::npos || !digits(text.substr(0, x)) || !digits(text.substr(x + 1)) || !TryStrToInt(text.substr(0, x), width) ||
         !TryStrToInt(text.substr(x + 1), height) || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-        throw Exception("--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxSide) + ", as in 1200x800, not \"" + text +
-                        "\"");
+        throw Exception("--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxSide) + ", as in 1200x800, not \"" +
+                        text + "\"");
     }
     return {width, height};
 }
@@ -223,7 +223,8 @@ int RunPlot(const std::vector<std::string>& rawArgs)
         if (args.Value("--document")) {
             index = static_cast<std::size_t>(args.Integer("--document", 1, 1, static_cast<std::int64_t>(docs.size())) - 1);
         } else if (docs.size() > 1) {
-            throw EUsage("\"" + in + "\" gives " + std::to_string(docs.size()) + " documents, one per sensor: choose one with --document N");
+            throw EUsage("\"" + in + "\" gives " + std::to_string(docs.size()) +
+                         " documents, one per sensor: choose one with --document N");
         }
         plot = &NewPlot(docs, *docs[index], args);
     }
