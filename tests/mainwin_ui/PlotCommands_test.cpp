@@ -145,6 +145,26 @@ TEST_F(PlotCommandsTest, PlotNewAndThePlotButtonMakePlotsAndTheStatesFollowTheWi
     EXPECT_EQ(Connections().PlotExCount(), 2);
 }
 
+TEST_F(PlotCommandsTest, NewPlotsTakeTheAxisPreferencesInForceWhenTheyAreMade)
+{
+    OpenMeasurement(1);
+    Settings->FDefaultUseTimeFormatOnXAxis = false;
+    Settings->FDefaultUseColNameAsAxisTitle = false;
+    Trigger("mnuPlotNew");
+    ASSERT_NE(FrontPlot(), nullptr);
+    EXPECT_FALSE(FrontPlot()->Container().PlotEx().FUseTimeFormatForXAxis);
+    EXPECT_FALSE(FrontPlot()->Container().PlotEx().FUseColNameAsAxisTitle);
+
+    Settings->FDefaultUseTimeFormatOnXAxis = true;
+    Settings->FDefaultUseColNameAsAxisTitle = true;
+    Host().BringToFront(Host().ZOrder()[1]);
+    QApplication::processEvents();
+    Trigger("mnuPlotNew");
+    ASSERT_NE(FrontPlot(), nullptr);
+    EXPECT_TRUE(FrontPlot()->Container().PlotEx().FUseTimeFormatForXAxis);
+    EXPECT_TRUE(FrontPlot()->Container().PlotEx().FUseColNameAsAxisTitle);
+}
+
 TEST_F(PlotCommandsTest, SavedPlotReopensUnmodifiedWithAllRowsAndItsFirstSaveAsksForAName)
 {
     TDataConnection& data = OpenMeasurement(1, 300);

@@ -273,6 +273,17 @@ TEST_F(CurvesTest, AMouseMoveAfterAColumnDeletionDropsTheCurveFirst)
     EXPECT_EQ(Titles(), (std::vector<std::string>{"a"}));
 }
 
+TEST_F(CurvesTest, ARefreshAfterThePlottedXColumnWasDeletedReadsNothingFreed)
+{
+    TGridData& doc = NewDoc({{"t"}, {"a"}, {"b"}}, 4);
+    Add(doc, 1, 2);
+    Add(doc, 1, 3);
+    Draw();
+    doc.DeleteColumn(1);
+    Plot->UpdateForm(false);
+    EXPECT_EQ(Plot->GetCount(), 0);
+}
+
 TEST_F(CurvesTest, AColumnEditRedrawsOnlyThatCurve)
 {
     TGridData& doc = NewDoc({{"t"}, {"a"}, {"b"}}, 4);

@@ -415,6 +415,8 @@ void TPlotEx::UpdateForm(bool ForceModified)
         int& Hold;
         ~TRelease() { --Hold; }
     } release{FRedrawHold};
+    // The first curve's X column decides the time format: it must still exist.
+    DeleteInvalidCurves();
     if (FColSeriesList.Count() > 0) {
         const TDataColumn* x = FColSeriesList.Items(0).XCol();
         FDoUseTimeFormatForXAxis = FUseTimeFormatForXAxis && x != nullptr && x->Units() == "s" && x->Scale() == 1.0;

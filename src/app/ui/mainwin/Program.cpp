@@ -37,6 +37,7 @@
 #include "plot/data/PlotData.h"
 #include "plot/files/PlotFile.h"
 #include "plot/ui/container/FormPlotContainer.h"
+#include "plot/window/PlotEx.h"
 
 namespace kelvix::ui {
 
@@ -66,6 +67,12 @@ void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings)
     TDataConnections& connections = Settings.Connections();
     RegisterPlotContainers();
     RegisterLegacyPlots();
+    // New plots take the preferences as they are when the plot is made.
+    DocSetHooks().CreatePlotContainer = [create = DocSetHooks().CreatePlotContainer, &Settings](TDataConnections& Owner) {
+        PlotExDefaults().UseTimeFormatForXAxis = Settings.FDefaultUseTimeFormatOnXAxis;
+        PlotExDefaults().UseColNameAsAxisTitle = Settings.FDefaultUseColNameAsAxisTitle;
+        return create(Owner);
+    };
     // Until the older plot window comes, its files are refused with our own
     // words rather than opened into a window that cannot show them.
     if (!LegacyPlotHooks().FormOf) {
