@@ -153,6 +153,17 @@ TEST_F(ChartViewFixture, AxisLabelsComeThroughTheChartsIncrementAndLabelHooks)
     EXPECT_EQ(labels, (QVector<QString>{"0:00 (0)", "2:30 (2.5)", "5:00 (5)", "7:30 (7.5)", "10:00 (10)"}));
 }
 
+TEST_F(ChartViewFixture, ATitleSetByTheIncrementHookShowsInTheSameDrawing)
+{
+    Chart.BottomAxis().Title = "Time_1";
+    Chart.BottomAxis().OnGetIncrement = [](const TChartAxis& Axis, double ChartIncrement) {
+        const_cast<TChartAxis&>(Axis).Title = "Time (Min:Sec)";
+        return ChartIncrement;
+    };
+    Shown();
+    EXPECT_EQ(View->xAxis->label(), "Time (Min:Sec)");
+}
+
 TEST_F(ChartViewFixture, ALabelHookThatThrowsLeavesTheChartsOwnLabel)
 {
     Chart.LeftAxis().OnGetLabel = [](const TChartAxis&, double Value, std::string& Text) {

@@ -147,6 +147,20 @@ TEST_F(PlotContainerTest, QuickSensorPlot)
     EXPECT_EQ(container.CurrentXSetIndex(), 1);
 }
 
+TEST_F(PlotContainerTest, CurvesAddedFromThePanelOrByQuickPlotShowSecondsAsTimes)
+{
+    PlotExDefaults().UseTimeFormatForXAxis = true;
+    Col(Doc(), "Time").SetUnits("s");
+    auto& panel = dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Sensor, ""));
+    panel.SetColumnChecked(Col(Doc(), "F3"), TVertAxis::aLeftAxis, true);
+    EXPECT_TRUE(panel.PlotEx().DoUseTimeFormatForXAxis());
+
+    auto& quick = dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Sensor, ""));
+    ASSERT_TRUE(quick.AutoplotXtal(1));
+    EXPECT_TRUE(quick.PlotEx().DoUseTimeFormatForXAxis());
+    EXPECT_TRUE(quick.IsModified());
+}
+
 TEST_F(PlotContainerTest, SavingAndOpeningThroughTheDocumentSet)
 {
     auto& container = dynamic_cast<TPlotContainer&>(Connections.NewPlotEx(Sensor, ""));

@@ -189,8 +189,9 @@ TPlotContainer& NewPlot(const TOpenedDocuments& docs, TGridData& doc, const TArg
     auto& plot = dynamic_cast<TPlotContainer&>(set.NewPlotEx(&BundleOf(docs, doc), plotTemplate));
     TDataColumns& columns = doc.DataColumns();
     plot.ChangeCurrentXColumn(*columns.GetColumnByIndex(x));
-    for (const std::int32_t c : left) plot.AddYSeries(*columns.GetColumnByIndex(c), TVertAxis::aLeftAxis);
-    for (const std::int32_t c : right) plot.AddYSeries(*columns.GetColumnByIndex(c), TVertAxis::aRightAxis);
+    for (const std::int32_t c : left) plot.AddYSeries(*columns.GetColumnByIndex(c), TVertAxis::aLeftAxis, false);
+    for (const std::int32_t c : right) plot.AddYSeries(*columns.GetColumnByIndex(c), TVertAxis::aRightAxis, false);
+    plot.PlotEx().UpdateForm(true);
     return plot;
 }
 

@@ -171,7 +171,7 @@ std::optional<TVertAxis> TPlotContainer::CurveAxis(const TDataColumn& Column) co
     return curve->VertAxis();
 }
 
-TKColFastLineSeries* TPlotContainer::AddYSeries(TDataColumn& Column, TVertAxis Axis)
+TKColFastLineSeries* TPlotContainer::AddYSeries(TDataColumn& Column, TVertAxis Axis, bool Refresh)
 {
     TXSeriesSet* set = CurrentXSet();
     if (set == nullptr || set->XColumn() == nullptr) return nullptr;
@@ -180,7 +180,12 @@ TKColFastLineSeries* TPlotContainer::AddYSeries(TDataColumn& Column, TVertAxis A
                                                        Axis == TVertAxis::aRightAxis ? TPlotVertAxis::aRightAxis : TPlotVertAxis::aLeftAxis);
     // Also a curve moved to the other axis: it looks as its column calls for there.
     FPlotEx->SetColSeriesPropsFromColModelType(curve);
-    FPlotEx->FModified = true;
+    // The refresh also decides whether the X axis shows times.
+    if (Refresh) {
+        FPlotEx->UpdateForm(true);
+    } else {
+        FPlotEx->FModified = true;
+    }
     return &curve;
 }
 
@@ -307,8 +312,9 @@ bool TPlotContainer::AutoplotXtal(std::int32_t XtalIndex)
         FXSeriesSets->New(timeColumn, &columns);
         FCurrentXSet = FXSeriesSets->Count() - 1;
     }
-    for (const std::int32_t c : f) AddYSeries(*columns.GetColumnByIndex(c), TVertAxis::aLeftAxis);
-    for (const std::int32_t c : d) AddYSeries(*columns.GetColumnByIndex(c), TVertAxis::aRightAxis);
+    for (const std::int32_t c : f) AddYSeries(*columns.GetColumnByIndex(c), TVertAxis::aLeftAxis, false);
+    for (const std::int32_t c : d) AddYSeries(*columns.GetColumnByIndex(c), TVertAxis::aRightAxis, false);
+    FPlotEx->UpdateForm(true);
     return true;
 }
 

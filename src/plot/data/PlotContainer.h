@@ -86,7 +86,8 @@ public:
     // A check box of the grid: Y1 or Y2 adds (or moves) the curve of the
     // current X column and Column, unchecking removes it.
     void SetColumnChecked(TDataColumn& Column, TVertAxis Axis, bool Checked);
-    TKColFastLineSeries* AddYSeries(TDataColumn& Column, TVertAxis Axis);
+    // Refresh false leaves the refresh to the caller (several curves at once).
+    TKColFastLineSeries* AddYSeries(TDataColumn& Column, TVertAxis Axis, bool Refresh = true);
     void RemoveYSeries(const TDataColumn& Column);
     // Another document for the current set: with curves, the question
     // whether a new set is wanted (Yes) or the set's curves go (No).

@@ -549,9 +549,26 @@ void TChartView::updateLayout()
         const QRect before = axisRect()->rect();
         PushRanges();
         QCustomPlot::updateLayout();
-        if (axisRect()->rect() == before) break;
+        // The increment hook may retitle an axis (a time axis) while ticks are made.
+        const bool retitled = RefreshAxisTitles();
+        if (!retitled && axisRect()->rect() == before) break;
     }
     PushRanges();
+}
+
+bool TChartView::RefreshAxisTitles()
+{
+    bool changed = false;
+    auto refresh = [&changed](QCPAxis& Target, const TChartAxis& Source) {
+        const QString title = QString::fromStdString(Source.Title);
+        if (Target.label() == title) return;
+        Target.setLabel(title);
+        changed = true;
+    };
+    refresh(*xAxis, FChart.BottomAxis());
+    refresh(*yAxis, FChart.LeftAxis());
+    refresh(*yAxis2, FChart.RightAxis());
+    return changed;
 }
 
 void TChartView::SyncAxes()

@@ -157,6 +157,8 @@ private:
 
     void UpdateLayoutElements();
     void PushRanges();
+    // True when a title had changed since the axes were applied.
+    bool RefreshAxisTitles();
     void ApplyAxis(QCPAxis& Target, TChartAxis& Source, bool Visible);
     void UpdateTitle();
     void DrawChart(QCPPainter& Painter);
