@@ -5,7 +5,10 @@
 //      window has painted (the binary ".ktd" form of data files, and the
 //      acquisition ".ksd" it was made from);
 //   3. painting the data grid at 1280 x 800 while scrolling through those
-//      rows, page by page and by random jumps.
+//      rows, page by page and by random jumps;
+//   4. opening the 1,000,000-row acquisition file and quick-plotting its
+//      sensor 1 (Plot, New, then the panel's "Plot sensor 1") until the
+//      plot has painted.
 //
 //   bench_gui [--starts N] [--opens N] [--frames N] [--shot data-window.png]
 // The files are generated once into $KELVIX_BENCH_DIR (default /tmp/kelvix-bench).
@@ -50,6 +53,9 @@
 #include "import/classic/AcquisitionReaders.h"
 #include "import/synth/AcquisitionFileWriter.h"
 #include "import/synth/SynthMeasurement.h"
+#include "plot/ui/chart/ChartView.h"
+#include "plot/ui/container/FormPlotContainer.h"
+#include "plot/ui/plotex/FormPlotEx.h"
 
 extern char** environ;
 
@@ -425,6 +431,74 @@ void MeasureOpen(TBenchMain& m, const std::string& file, int opens)
     PrintStats("the same, process CPU time", cpu, 1000);
 }
 
+// Open the file, make a new plot and press its quick plot of sensor 1, until
+// the plot's chart has painted with the curves.
+void MeasureOpenAndQuickPlot(TBenchMain& m, const std::string& file, int opens)
+{
+    Touch(file);
+    TStats open, plot, total, cpu;
+    int curves = 0;
+    for (int i = 0; i < opens; ++i) {
+        m.Form->CloseAllChildren();
+        QApplication::processEvents();
+        const double c0 = ProcessCpuMs();
+        const TClock::time_point t0 = TClock::now();
+        if (!m.Form->OpenFile(file)) {
+            std::printf("  %s did not open\n", fs::path(file).filename().c_str());
+            return;
+        }
+        const TClock::time_point t1 = TClock::now();
+        m.Form->UpdateButtonsAndMenus();
+        QAction* plotNew = m.Form->findChild<QAction*>(QStringLiteral("mnuPlotNew"));
+        if (plotNew == nullptr || !plotNew->isEnabled()) {
+            std::printf("  Plot, New is not available\n");
+            return;
+        }
+        plotNew->trigger();
+        TfrmPlotContainer* window = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* c = qobject_cast<TfrmPlotContainer*>(w)) window = c;
+        if (window == nullptr || window->QuickPlotAction(1) == nullptr) {
+            std::printf("  no plot window\n");
+            return;
+        }
+        QApplication::processEvents();
+        window->QuickPlotAction(1)->trigger();
+        TChartView& chart = window->PlotWindow()->PlotChart();
+        // Painted: a paint of the chart after the curves were added.
+        bool painted = false;
+        class TPaintWatch : public QObject {
+        public:
+            bool* Painted = nullptr;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) *Painted = true;
+                return false;
+            }
+        } watch;
+        watch.Painted = &painted;
+        chart.installEventFilter(&watch);
+        chart.update();
+        const bool seen = RunEventsUntil([&] { return painted; }, 20000);
+        chart.removeEventFilter(&watch);
+        const TClock::time_point t2 = TClock::now();
+        if (!seen) {
+            std::printf("  the plot never painted\n");
+            return;
+        }
+        cpu.Add(ProcessCpuMs() - c0);
+        open.Add(Ms(t1 - t0));
+        plot.Add(Ms(t2 - t1));
+        total.Add(Ms(t2 - t0));
+        curves = chart.Chart().SeriesCount();
+    }
+    std::printf("  %s, %d curves of sensor 1:\n", fs::path(file).filename().c_str(), curves);
+    PrintStats("OpenFile returns", open, 1000);
+    PrintStats("Plot, New and quick plot of sensor 1 to painted plot", plot, 1000);
+    PrintStats("open to painted plot", total, 1000);
+    PrintStats("the same, process CPU time", cpu, 1000);
+}
+
 void MeasureScroll(TBenchMain& m, int frames, const std::string& shot)
 {
     TFormData* form = m.DataWindow();
@@ -575,5 +649,8 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--shot") == 0) shot = argv[i + 1];
     MeasureScroll(m, frames, shot);
+
+    std::printf("\n4. Open a 1,000,000-row acquisition file and quick-plot sensor 1 until painted\n");
+    MeasureOpenAndQuickPlot(m, ksd, opens);
     return 0;
 }

@@ -132,8 +132,9 @@ TEST_F(CliPlotTest, PicturesOfADataFileAndOfASavedPlot)
     EXPECT_NE(svgText.find("<svg"), std::string::npos);
     EXPECT_NE(svgText.find("viewBox=\"0 0 1200 800\""), std::string::npos);
     EXPECT_NE(svgText.find("</svg>"), std::string::npos);
-    // The axis titles name the columns.
-    EXPECT_NE(svgText.find("Time_1"), std::string::npos);
+    // The axis titles: a time axis for the seconds, the column for the left axis.
+    EXPECT_NE(svgText.find("Time (Min:Sec)"), std::string::npos);
+    EXPECT_NE(svgText.find("F_1:1"), std::string::npos);
 
     const TRun pdf = Run(plot + "-o " + Path("p.pdf"));
     ASSERT_EQ(pdf.Status, 0) << pdf.Err;

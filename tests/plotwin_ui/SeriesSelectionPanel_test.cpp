@@ -408,6 +408,27 @@ TEST_F(PlotContainerTest, ScreenshotOfAQuickPlotOfSensor1)
     const QString folder = dir.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(dir);
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(folder + "/plot-quick-sensor1.png"));
+
+    // The same zoomed into the baseline before the first injection, with the
+    // noise of F_1:3 estimated around row 10 in the lower chart.
+    TPlotEx& plot = Container->PlotEx();
+    int f3Index = -1;
+    for (int i = 0; i < plot.GetCount(); ++i)
+        if (plot.FColSeriesList.Items(i).Title == "F_1:3") f3Index = i;
+    ASSERT_GE(f3Index, 0);
+    TChartAxis& bottom = plot.Chart().BottomAxis();
+    bottom.Automatic = false;
+    bottom.AutomaticMinimum = false;
+    bottom.AutomaticMaximum = false;
+    bottom.SetMinMax(0.0, 40.0);
+    TColSeriesMouseInfo info;
+    info.SeriesIndex = f3Index;
+    info.RowIndex = 10;
+    EXPECT_GT(plot.DrawAndCalculateStdDev(info, 2, false, 14), 0.0);
+    Window->PlotWindow()->ShowStdDevChart();
+    plot.Chart().Invalidate();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(Window->grab().toImage().save(folder + "/plot-quick-sensor1-zoomed-noise.png"));
 }
 
 }  // namespace
