@@ -32,6 +32,7 @@ public:
     void SetCaption(const std::string& Caption) override { FCaption = Caption; }
     bool IsModified() const override { return false; }
     bool Save() override { return true; }
+    bool SaveWithDialog() override { return true; }
     bool ShowsDataOf(const TDataConnection& DataConnection) const override { return &DataConnection == FShows; }
     void UpdatePlots() override { FLog.push_back(FCaption); }
     void InitNewPlot(TDataConnection* ActiveCnctn, const std::string&) override { FShows = ActiveCnctn; }

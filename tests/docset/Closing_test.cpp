@@ -151,7 +151,7 @@ TEST_F(ClosingTest, PlotContainersShowingTheBundleCloseFirstLastToFirst)
     Containers[0]->SaveResult = true;
     Prompts.QueueAnswer(TModalResult::Yes);
     EXPECT_TRUE(Set->CloseDataConnection(&a, &Prompts, true, true));
-    EXPECT_EQ(Log.back(), "container New Plot (1) save");
+    EXPECT_EQ(Log.back(), "container New Plot (1) save with dialog");
     ASSERT_EQ(Set->PlotExCount(), 1);
     EXPECT_EQ(Set->GetPlotEx(1)->Caption(), "New Plot (2)");
     EXPECT_EQ(Set->GetConnection(1), &b);

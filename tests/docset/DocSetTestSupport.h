@@ -114,6 +114,11 @@ public:
         FLog.push_back("container " + FCaption + " save");
         return SaveResult;
     }
+    bool SaveWithDialog() override
+    {
+        FLog.push_back("container " + FCaption + " save with dialog");
+        return SaveResult;
+    }
     bool ShowsDataOf(const TDataConnection& DataConnection) const override { return Shows.count(&DataConnection) > 0; }
     void UpdatePlots() override { FLog.push_back("container " + FCaption + " update"); }
     void InitNewPlot(TDataConnection* ActiveCnctn, const std::string&) override

@@ -284,6 +284,13 @@ TEST_F(PlotCommandsTest, ATemplateSavedFromSaveAsLeavesThePlotModifiedWithItsNam
     ASSERT_EQ(Prompts.Messages.size(), 1u);
     EXPECT_EQ(Prompts.Messages[0].Text, "Do you want to save plot before closing? (named)");
     EXPECT_EQ(Connections().PlotExCount(), 1);
+    // Yes shows the save dialog even for a plot with a file; cancelling it keeps the plot.
+    const std::size_t dialogs = Prompts.DialogRequests.size();
+    Prompts.QueueAnswer(TModalResult::Yes);
+    Prompts.QueueDialogCancel();
+    Trigger("mnuFileClose");
+    EXPECT_EQ(Prompts.DialogRequests.size(), dialogs + 1);
+    EXPECT_EQ(Connections().PlotExCount(), 1);
     Prompts.QueueAnswer(TModalResult::No);
     Trigger("mnuFileClose");
     EXPECT_EQ(Connections().PlotExCount(), 0);

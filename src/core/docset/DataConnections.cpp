@@ -335,7 +335,7 @@ bool TDataConnections::ClosePlotEx(IPlotContainer* PlotContainer, bool AskBefore
     if (AskBeforeClose && PlotContainer->IsModified()) {
         switch (Prompts().AskYesNoCancel("Do you want to save plot before closing? (" + PlotContainer->Caption() + ")")) {
             case TModalResult::Yes:
-                if (!PlotContainer->Save()) return false;
+                if (!PlotContainer->SaveWithDialog()) return false;
                 break;
             case TModalResult::No:
                 break;

@@ -97,6 +97,8 @@ public:
     // Saves through the container's own save dialog; false when it failed
     // or was cancelled.
     virtual bool Save() = 0;
+    // Always through the dialog, even when the plot has a file (closing).
+    virtual bool SaveWithDialog() = 0;
     virtual bool ShowsDataOf(const TDataConnection& DataConnection) const = 0;
     virtual void UpdatePlots() = 0;
 

@@ -54,7 +54,7 @@ public:
     const std::string& FileName() const { return FFileName; }
     // True when the plot was saved; a template written from the same dialog
     // leaves the plot, its name and its modified mark as they were.
-    bool SaveWithDialog();
+    bool SaveWithDialog() override;
     bool SaveTemplateWithDialog();
     // The template file when it exists, else the one chosen in a dialog.
     bool ApplyTemplate(const std::string& AFileName);
