@@ -101,6 +101,12 @@ std::int32_t FindColumn(const TGridData& Doc, const std::string& Text)
 
 std::vector<std::int32_t> ReadColumns(const TGridData& Doc, const std::vector<std::string>& Texts)
 {
+    return ReadColumns(Doc, Texts, FindColumn, [](const std::string& Text) { throw Exception("there is no column named \"" + Text + "\""); });
+}
+
+std::vector<std::int32_t> ReadColumns(const TGridData& Doc, const std::vector<std::string>& Texts, const TColumnFinder& Find,
+                                      const std::function<void(const std::string& Text)>& Unknown)
+{
     std::vector<std::int32_t> cols;
     auto add = [&cols](std::int32_t c) {
         for (const std::int32_t k : cols) {
@@ -110,7 +116,7 @@ std::vector<std::int32_t> ReadColumns(const TGridData& Doc, const std::vector<st
     };
     for (const std::string& text : Texts) {
         // A name may itself hold a comma.
-        if (const std::int32_t whole = FindColumn(Doc, TrimText(text))) {
+        if (const std::int32_t whole = Find(Doc, TrimText(text))) {
             add(whole);
             continue;
         }
@@ -120,8 +126,8 @@ std::vector<std::int32_t> ReadColumns(const TGridData& Doc, const std::vector<st
             if (comma == std::string::npos) comma = text.size();
             const std::string item = TrimText(text.substr(start, comma - start));
             if (!item.empty()) {
-                const std::int32_t c = FindColumn(Doc, item);
-                if (c == 0) throw Exception("there is no column named \"" + item + "\"");
+                const std::int32_t c = Find(Doc, item);
+                if (c == 0) Unknown(item);
                 add(c);
             }
             start = comma + 1;

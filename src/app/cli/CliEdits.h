@@ -4,6 +4,7 @@
 // column arguments read against a document, and the result saved.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,6 +58,11 @@ std::pair<double, double> ReadNumberRange(const std::string& Text, const std::st
 // case); each text may list several, separated by commas. Raises Exception
 // for a column the document does not have.
 std::vector<std::int32_t> ReadColumns(const TGridData& Doc, const std::vector<std::string>& Texts);
+// The same with the command's own way of finding a column (0: none) and of
+// refusing a text that names none (it must throw).
+using TColumnFinder = std::function<std::int32_t(const TGridData& Doc, const std::string& Text)>;
+std::vector<std::int32_t> ReadColumns(const TGridData& Doc, const std::vector<std::string>& Texts, const TColumnFinder& Find,
+                                      const std::function<void(const std::string& Text)>& Unknown);
 
 // The output file of an editing command: -o OUT, a data file (.ktd).
 std::string OutputDataFile(const TArgs& Args, const std::string& Command);

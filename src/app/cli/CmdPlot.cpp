@@ -6,6 +6,7 @@
 
 #include "app/cli/CliArgs.h"
 #include "app/cli/CliDocuments.h"
+#include "app/cli/CliEdits.h"
 #include "app/cli/CliOutput.h"
 #include "app/cli/CliRender.h"
 #include "app/cli/Commands.h"
@@ -115,32 +116,8 @@ std::int32_t FindPlotColumn(const TGridData& doc, const std::string& text)
 
 std::vector<std::int32_t> ReadPlotColumns(const TGridData& doc, const std::string& option, const std::vector<std::string>& texts)
 {
-    std::vector<std::int32_t> cols;
-    const auto add = [&cols](std::int32_t c) {
-        for (const std::int32_t k : cols) {
-            if (k == c) return;
-        }
-        cols.push_back(c);
-    };
-    for (const std::string& text : texts) {
-        // A name may itself hold a comma.
-        if (const std::int32_t whole = FindPlotColumn(doc, TrimText(text))) {
-            add(whole);
-            continue;
-        }
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t comma = text.find(',', start);
-            if (comma == std::string::npos) comma = text.size();
-            const std::string item = TrimText(text.substr(start, comma - start));
-            if (!item.empty()) {
-                const std::int32_t c = FindPlotColumn(doc, item);
-                if (c == 0) UnknownColumn(doc, option, item);
-                add(c);
-            }
-            start = comma + 1;
-        }
-    }
+    const std::vector<std::int32_t> cols =
+        ReadColumns(doc, texts, FindPlotColumn, [&doc, &option](const std::string& text) { UnknownColumn(doc, option, text); });
     if (cols.empty()) throw Exception(option + " names no column");
     return cols;
 }

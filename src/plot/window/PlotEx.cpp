@@ -613,32 +613,27 @@ std::string TPlotEx::TitleFromColumn(const TDataColumn& Column) const
     return "[Unitless]";
 }
 
-bool TPlotEx::AutoAxisTitle(TAxisKind AnAxis) const
+bool& TPlotEx::AutoTitleFlag(TAxisKind AnAxis)
 {
     switch (AnAxis) {
-    case TAxisKind::akBottom:
-        return FAutoXTitle;
     case TAxisKind::akLeft:
         return FAutoY1Title;
     case TAxisKind::akRight:
         return FAutoY2Title;
+    case TAxisKind::akBottom:
+        break;
     }
-    return false;
+    return FAutoXTitle;
+}
+
+bool TPlotEx::AutoAxisTitle(TAxisKind AnAxis) const
+{
+    return AnAxis == TAxisKind::akLeft ? FAutoY1Title : AnAxis == TAxisKind::akRight ? FAutoY2Title : FAutoXTitle;
 }
 
 void TPlotEx::SetAutoAxisTitle(TAxisKind AnAxis, bool Value)
 {
-    switch (AnAxis) {
-    case TAxisKind::akBottom:
-        FAutoXTitle = Value;
-        break;
-    case TAxisKind::akLeft:
-        FAutoY1Title = Value;
-        break;
-    case TAxisKind::akRight:
-        FAutoY2Title = Value;
-        break;
-    }
+    AutoTitleFlag(AnAxis) = Value;
     if (Value) SetAxisCaption(AnAxis, {});
 }
 
@@ -655,17 +650,7 @@ void TPlotEx::SetAxisCaption(TAxisKind AnAxis, const std::string& Caption)
     if (!Caption.empty()) {
         if (axis.Title != Caption) {
             DoSetAxisTitle(axis, Caption);
-            switch (AnAxis) {
-            case TAxisKind::akBottom:
-                FAutoXTitle = false;
-                break;
-            case TAxisKind::akLeft:
-                FAutoY1Title = false;
-                break;
-            case TAxisKind::akRight:
-                FAutoY2Title = false;
-                break;
-            }
+            AutoTitleFlag(AnAxis) = false;
         }
         return;
     }

@@ -351,6 +351,7 @@ private:
 
     bool FDoUseTimeFormatForXAxis = false;
     bool FAutoXTitle = true, FAutoY1Title = true, FAutoY2Title = true;
+    bool& AutoTitleFlag(TAxisKind AnAxis);
     std::string FXTitleFromColName;
     TPlotCursorState FPlotCursorState = TPlotCursorState::pcsNone;
     TZoomChoice FZoomChoice = TZoomChoice::zcAll;
