@@ -341,6 +341,37 @@ TEST_F(FormPlotExFixture, DoubleClickInThePlotShowsAStatusAndCopyChoicesReachThe
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), View().size());
 }
 
+TEST_F(FormPlotExFixture, ClicksOnACurveMarkItsRowOrZeroItsSensorByTheMouseActionsKeys)
+{
+    const TKColFastLineSeries* f = nullptr;
+    for (int i = 0; i < Logic->GetCount(); ++i)
+        if (Logic->FColSeriesList.Items(i).Title == "F_1:3") f = &Logic->FColSeriesList.Items(i);
+    ASSERT_NE(f, nullptr);
+    View().replot();
+    ASSERT_GT(f->Count(), 100);
+    auto pointAt = [this, f](int Index) { return At(f->XValue(Index), f->YValue(Index)); };
+
+    // Mark rows (Ctrl+Shift+M): the clicked point's row is marked.
+    Key(Qt::Key_M);
+    const int markIndex = f->Count() / 6;
+    const std::int32_t markRow = f->GetPlottedRowFromIndex(markIndex);
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, pointAt(markIndex));
+    EXPECT_EQ(Grid.DataColumns().GetRowTag(markRow), TRowTag::rtMarked);
+    EXPECT_TRUE(Logic->FModified);
+
+    // Offset to zero (Ctrl+Shift+O): F and D of the sensor are zero at the clicked row.
+    Column(2).SetModelingID("F3");
+    Column(3).SetModelingID("D3");
+    Key(Qt::Key_O);
+    View().replot();
+    const int zeroIndex = f->Count() / 2;
+    const std::int32_t zeroRow = f->GetPlottedRowFromIndex(zeroIndex);
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, pointAt(zeroIndex));
+    EXPECT_NEAR(Column(2).GetValueAsDouble(zeroRow), 0.0, 1e-9);
+    EXPECT_NEAR(Column(3).GetValueAsDouble(zeroRow), 0.0, 1e-9);
+    EXPECT_NE(Column(2).GetValueAsDouble(1), 0.0);
+}
+
 TEST_F(FormPlotExFixture, LowerNoiseChartTakesItsRoomBelowThePlot)
 {
     EXPECT_TRUE(Form->pnlLowerPlots().isHidden());
