@@ -158,6 +158,11 @@ void TPlotExModel::RecalculateColSeries(TKColFastLineSeries& Curve)
     if (Curve.XCol() == nullptr || Curve.GridData() == nullptr) return;
     const bool fit = Curve.IsFit();
     if ((fit && !FFitSeriesEnabled) || (!fit && !FNormalSeriesEnabled)) return;
+    FillRowsToPlot(Curve);
+}
+
+void TPlotExModel::FillRowsToPlot(TKColFastLineSeries& Curve) const
+{
     // A curve whose rows and columns did not change keeps its drawn points.
     Curve.ResetRowsToPlot();
     const TGridData& doc = *Curve.GridData();

@@ -105,6 +105,8 @@ public:
     bool CanPlotRow(const TKColFastLineSeries& Curve, std::int32_t Row) const;
     virtual void RecalculateColSeries(TKColFastLineSeries& Curve);
     void RecalculateAllColSeries();
+    // The curve's qualifying rows from its document, whatever its kind.
+    void FillRowsToPlot(TKColFastLineSeries& Curve) const;
     // Drops the curves whose columns left their document, refills the rest.
     virtual void UpdateForm(bool ForceModified);
 

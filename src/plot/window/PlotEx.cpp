@@ -350,13 +350,7 @@ void TPlotEx::RecalculateColSeries(TKColFastLineSeries& ColSeries, bool Recalcul
     if (ColSeries.XCol() == nullptr || ColSeries.YCol() == nullptr || ColSeries.GridData() == nullptr) return;
     const bool fit = ColSeries.IsFit();
     if ((fit && !RecalculateFitSeries) || (!fit && !RecalculateNormalSeries)) return;
-    // A curve whose rows and columns did not change keeps its drawn points.
-    ColSeries.ResetRowsToPlot();
-    const TGridData& doc = *ColSeries.GridData();
-    const std::int32_t last = std::min(GetLastRowToPlot(doc), doc.DataRowCount());
-    for (std::int32_t row = std::max(GetFirstRowToPlot(doc), 1); row <= last; ++row) {
-        if (CanPlotRow(ColSeries, row)) ColSeries.AddRowToPlot(row);
-    }
+    FillRowsToPlot(ColSeries);
 }
 
 void TPlotEx::RecalculateAllNormalColSeries()
