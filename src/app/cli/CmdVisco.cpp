@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/cli/CliArgs.h"
+#include "app/cli/CliModels.h"
 #include "app/cli/Commands.h"
 #include "app/cli/Json.h"
 #include "core/base/Errors.h"
@@ -50,46 +51,6 @@ const char* const kViscoHelp =
     "Unknown IDs, parameters the chosen stack does not use, and values that are\n"
     "not numbers are reported with exit status 1.\n";
 
-namespace {
-
-double ParseNumber(const std::string& Text, const std::string& Where)
-{
-    double value = 0;
-    if (!TryStrToFloat(Text, value, '.') || !std::isfinite(value)) throw Exception("\"" + Text + "\" is not a number (" + Where + ")");
-    return value;
-}
-
-// -1 for none.
-std::int32_t ParseLayer(const std::string& Option, const std::string& Text)
-{
-    if (Text == "voigt") return kVoigt;
-    if (Text == "maxwell") return kMaxwell;
-    if (Text == "none") return -1;
-    throw Exception(Option + ": \"" + Text + "\" is not one of voigt, maxwell, none");
-}
-
-std::string KnownIDs(const TViscoModelForm& Model)
-{
-    std::string ids;
-    for (const TModelParam* p : Model.AllParams()) ids += (ids.empty() ? "" : ", ") + p->ID;
-    return ids;
-}
-
-void SetParameter(TViscoModelForm& Model, const std::string& Assignment)
-{
-    const std::size_t eq = Assignment.find('=');
-    if (eq == std::string::npos) throw Exception("--set needs ID=VALUE, as in \"Layer1 visc=0.001\"; got \"" + Assignment + "\"");
-    const std::string id = TrimText(Assignment.substr(0, eq));
-    TModelParam* p = Model.FindParam(id);
-    if (p == nullptr) throw Exception("unknown parameter ID \"" + id + "\"; the IDs are: " + KnownIDs(Model));
-    if (!p->Included())
-        throw Exception("parameter \"" + id +
-                        "\" is not used by the chosen model (see --layer1, --layer2, --fluid, --relative-to-fluid, "
-                        "--mass and --extended)");
-    p->InValue = ParseNumber(TrimText(Assignment.substr(eq + 1)), "in --set \"" + Assignment + "\"");
-}
-
-}  // namespace
 
 int RunVisco(const std::vector<std::string>& rawArgs)
 {
@@ -102,66 +63,21 @@ int RunVisco(const std::vector<std::string>& rawArgs)
     if (!args.Positional().empty()) throw EUsage("visco takes no file; unexpected \"" + args.Positional()[0] + "\"");
 
     std::unique_ptr<TViscoModelForm> model;
-    const auto extended = args.Value("--extended");
-    if (extended) {
-        auto ex = std::make_unique<TViscoModelExForm>();
-        ex->Create();
-        if (*extended == "linear") {
-            ex->SetFreqDependence(fdLinear);
-        } else if (*extended == "power") {
-            ex->SetFreqDependence(fdPower);
-        } else {
-            throw Exception("--extended: \"" + *extended + "\" is not one of linear, power");
-        }
-        model = std::move(ex);
+    if (WantsExtendedViscoModel(args)) {
+        model = std::make_unique<TViscoModelExForm>();
     } else {
         model = std::make_unique<TViscoModelForm>();
-        model->Create();
     }
+    model->Create();
     TViscoModelForm& m = *model;
-
-    const std::string f0 = args.Value("--f0").value_or("4.95");
-    m.SetFundamentalFreqText(f0);
-    if (!m.FundamentalFreqValid()) throw Exception(f0 + " is not a valid fundamental frequency");
-
-    const std::string sensor = args.Value("--sensor").value_or("quartz");
-    if (sensor == "quartz") {
-        m.SetSensorType(stQuartz);
-    } else if (sensor == "gallium-phosphate") {
-        m.SetSensorType(stGalliumPhosphate);
-    } else {
-        throw Exception("--sensor: \"" + sensor + "\" is not one of quartz, gallium-phosphate");
-    }
 
     const std::vector<int> overtones = args.IntegerList("--overtones", {3, 5, 7, 9, 11});
     for (int n : overtones)
         if (n < 1 || n > kViscoMaxOvertone || n % 2 == 0)
             throw Exception("--overtones: " + std::to_string(n) + " is not an odd overtone from 1 to 39");
 
-    const std::int32_t layer1 = ParseLayer("--layer1", args.Value("--layer1").value_or("voigt"));
-    const std::int32_t layer2 = ParseLayer("--layer2", args.Value("--layer2").value_or("none"));
-    m.SetIncludeLayer1(layer1 >= 0);
-    m.SetIncludeLayer2(layer2 >= 0);
-    if (layer1 >= 0) m.SetLayerRepresentation(1, layer1);
-    if (layer2 >= 0) m.SetLayerRepresentation(2, layer2);
-    m.SetUseMassInsteadOfThickness(args.Flag("--mass"));
-
-    if (const auto reference = args.Value("--relative-to-fluid")) {
-        const std::size_t comma = reference->find(',');
-        if (comma == std::string::npos) throw Exception("--relative-to-fluid needs DENS,VISC, as in 1000,0.001");
-        const double dens = ParseNumber(reference->substr(0, comma), "density of --relative-to-fluid");
-        const double visc = ParseNumber(reference->substr(comma + 1), "viscosity of --relative-to-fluid");
-        m.SetSubtractFluid(true);
-        m.SetSyncFluidBulkProp(true);
-        if (!m.EditBulkFluidValue(bfrDensity, FloatToStrGeneral(dens / m.Param(vpFluidDens).Scale, 17, '.')) ||
-            !m.EditBulkFluidValue(bfrViscosity, FloatToStrGeneral(visc / m.Param(vpFluidVisc).Scale, 17, '.')))
-            throw Exception("--relative-to-fluid: " + *reference + " lies outside the fluid parameters' bounds");
-    } else {
-        m.SetSubtractFluid(false);
-        m.SetIncludeLayerFluid(args.Flag("--fluid"));
-    }
-
-    for (const std::string& assignment : args.Values("--set")) SetParameter(m, assignment);
+    ApplyViscoOptions(m, args);
+    for (const std::string& assignment : args.Values("--set")) SetModelParameter(m, assignment);
 
     m.InitializeForFit();
     TJsonWriter json;

@@ -15,6 +15,7 @@ int RunSauerbrey(const std::vector<std::string>& args);
 int RunOffset(const std::vector<std::string>& args);
 int RunTag(const std::vector<std::string>& args);
 int RunPlot(const std::vector<std::string>& args);
+int RunFit(const std::vector<std::string>& args);
 extern const char* const kSynthHelp;
 extern const char* const kInfoHelp;
 extern const char* const kConvertHelp;
@@ -24,5 +25,6 @@ extern const char* const kSauerbreyHelp;
 extern const char* const kOffsetHelp;
 extern const char* const kTagHelp;
 extern const char* const kPlotHelp;
+extern const char* const kFitHelp;
 
 }  // namespace kelvix::cli

@@ -28,6 +28,7 @@ const char* const kUsage =
     "  synth       write a made-up measurement file (.ksd, .ksod)\n"
     "  visco       compute the viscoelastic model's shifts for given parameters (JSON)\n"
     "  sauerbrey   add Sauerbrey mass and thickness columns to a file's document\n"
+    "  fit         fit a model to every row of a file's document and save the results\n"
     "  plot        draw columns of a file's document, or a saved plot, as a picture\n"
     "              (.png, .svg, .pdf) or a plot file (.ktp)\n"
     "\n"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
         if (arg == "offset") return kelvix::cli::RunOffset(rest);
         if (arg == "tag") return kelvix::cli::RunTag(rest);
         if (arg == "plot") return kelvix::cli::RunPlot(rest);
+        if (arg == "fit") return kelvix::cli::RunFit(rest);
     } catch (const kelvix::cli::EUsage& e) {
         std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
         return 2;
