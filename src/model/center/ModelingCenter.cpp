@@ -286,7 +286,7 @@ std::vector<TInfoLine> TModelingCenter::InfoLines() const
         errors.insert(errors.end(), messages.Errors.begin(), messages.Errors.end());
         warnings.insert(warnings.end(), messages.Warnings.begin(), messages.Warnings.end());
         hints.insert(hints.end(), messages.Hints.begin(), messages.Hints.end());
-        if (FModel->StoreVectorChiSqr() && !FModel->HasChiSqrCol()) hints.push_back(kChiSqrColumnHint);
+        if (FStoreChiSqr && !FModel->HasChiSqrCol()) hints.push_back(kChiSqrColumnHint);
     }
     if (!FStdDevNote.empty()) hints.push_back(FStdDevNote);
     std::vector<TInfoLine> lines;
