@@ -166,6 +166,30 @@ TEST_F(CenterDocSet, CompleteModellingFileReadsRowsAndLimits)
     EXPECT_TRUE(read.LimitXValues());
     EXPECT_EQ(read.RightXLimit(), 250);
     EXPECT_EQ(read.Analysis().CurrentDataRow(), kRows);
+
+    // A file that claims more rows to fit than its document has.
+    const std::string bad = Path("bad.kmd");
+    {
+        auto out = CreateTaggedFile(bad);
+        WriteBlockHeader(70, 1, *out);
+        ASSERT_TRUE(Bundle(1).SaveToBinaryStream(*out));
+        WriteBoolean(false, *out);
+        read.WriteToStream(*out);
+        WriteBlockHeader(kModelFitDataBlockID, kModelFitDataBlockVersion, *out);
+        WriteInteger(kRows + 1, *out);
+        for (std::int32_t r = 1; r <= kRows + 1; ++r) {
+            WriteInteger(1, *out);
+            WriteInteger(0, *out);
+        }
+        WriteInteger(1, *out);
+        WriteBoolean(true, *out);
+        WriteBoolean(false, *out);
+        WriteBoolean(true, *out);
+        out->Close();
+    }
+    Set = std::make_unique<TDataConnections>(Host);
+    EXPECT_THROW(Set->LoadFile(bad, "", false), EAssertionFailed);
+    EXPECT_EQ(Set->DataCount(), 0);
 }
 
 }  // namespace
