@@ -189,6 +189,24 @@ TEST_F(CenterFit, NewModelEstimatesSensorStdDevsWhenAsked)
     EXPECT_EQ(Center.StdDevNote(), "Automatic f and D standard deviation calculation was terminated by user");
 }
 
+TEST_F(CenterFit, AutoEstimatedStdDevsReachTheBoundVariables)
+{
+    // Estimated after the variables were bound, the columns' new standard
+    // deviations would never reach the fit.
+    BuildFilm(Grid, 40);
+    for (std::int32_t c = 1; c <= Grid.DataColumns().ColCount(); ++c) {
+        TDataColumn& col = *Grid.DataColumns().GetColumnByIndex(c);
+        col.SetXtal(1);
+        col.SetModelingID(col.Name());
+    }
+    Center.Options().StdDevRowCount = 10;
+    Center.AutoEstimateStdDevs = [] { return true; };
+    Center.CreateNewModel(0);
+    ASSERT_GT(Col(Grid, "F3")->StdDev(), 0.0);
+    EXPECT_EQ(Var("F3")->StdDev(), Col(Grid, "F3")->StdDev());
+    EXPECT_EQ(Var("D7")->StdDev(), Col(Grid, "D7")->StdDev());
+}
+
 TEST_F(CenterFit, NewModelsUseLastSettingsReadTheModelsKey)
 {
     BuildFilm(Grid, 3);
