@@ -118,6 +118,25 @@ TEST_F(CenterDocSet, SavedDocumentReopensWithModelXLimitsPlotColumnAndResults)
     EXPECT_EQ(rows.front().DataRow, 2);
 }
 
+TEST_F(CenterDocSet, FittedModelIsSavedWithTheDocument)
+{
+    // A new model starts unmodified; fitting with it and saving must still
+    // store it with the document.
+    const std::string file = WriteFilm("film.ktd");
+    ASSERT_TRUE(Set->LoadFile(file, "", false));
+    TDataConnection& bundle = Bundle(1);
+    bundle.NewModelingCenter(nullptr, 1);
+    TModelingCenter& center = CenterOf(bundle);
+    ASSERT_FALSE(center.ModelSettingsModified());
+    Fit(center);
+    ASSERT_TRUE(bundle.Save(nullptr));
+
+    Set = std::make_unique<TDataConnections>(Host);
+    ASSERT_TRUE(Set->LoadFile(file, "", false));
+    Bundle(1).ShowModelingCenter();
+    EXPECT_EQ(CenterOf(Bundle(1)).ModelIndex(), 1);
+}
+
 TEST_F(CenterDocSet, ModelSettingsFileThroughTheBundle)
 {
     const std::string file = WriteFilm("film.ktd");

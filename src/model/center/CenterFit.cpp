@@ -160,6 +160,9 @@ TFitProgressResult TModelingCenter::Fit(IFitRunner* Runner)
     TParamFitThread thread(*FModel, FRowsToFit);
     thread.SetUseRangeAsFitConstraints(FUseRangeAsFitConstraints);
     FFitDataModified = true;
+    // The fit changed the document: its next save must carry the model
+    // that made the fitted columns, even when no setting was touched.
+    FModelSettingsModified = true;
     FLastFitError.clear();
     const TFitProgressResult result = runner->Run(thread);
     FFitResult = result;
