@@ -127,8 +127,10 @@ TEST_F(CenterDocSet, FittedModelIsSavedWithTheDocument)
     TDataConnection& bundle = Bundle(1);
     bundle.NewModelingCenter(nullptr, 1);
     TModelingCenter& center = CenterOf(bundle);
+    for (TModelVar* var : center.Model()->Vars()) center.SetManualStdDev(*var, var->ID[0] == 'F' ? kSigmaF : kSigmaD);
     ASSERT_FALSE(center.ModelSettingsModified());
-    Fit(center);
+    TDirectFitRunner runner;
+    ASSERT_EQ(center.Fit(&runner), TFitProgressResult::fprOK) << center.LastFitError();
     ASSERT_TRUE(bundle.Save(nullptr));
 
     Set = std::make_unique<TDataConnections>(Host);
