@@ -216,9 +216,9 @@ void TBindingTables::FillIndepVar()
     if (v.InCol() != nullptr && v.IsDocumentColumn(v.InCol())) {
         row[ivcInput] = TextCell(v.InCol()->Name(), true);
         held[ivcInput] = v.InCol();
-    } else if (v.InAssignment() == mvaValue) {
+    } else {
         // The value is typed and shown as it is stored.
-        row[ivcInput] = TextCell(FloatToStr(v.InValue), true);
+        row[ivcInput] = TextCell(v.InAssignment() == mvaValue ? FloatToStr(v.InValue) : std::string(), true);
     }
     t.Cells.push_back(std::move(row));
     t.Held.push_back(std::move(held));
@@ -427,8 +427,9 @@ bool TBindingTables::EditIndepVar(const std::string& Text)
         return true;
     }
     if (IsBlank(Text)) {
-        if (v.InCol() == nullptr) return false;
+        if (v.InAssignment() == mvaNone) return false;
         v.SetInCol(nullptr);
+        v.SetVctr(true);
         return true;
     }
     double value = 0;
@@ -450,12 +451,17 @@ bool TBindingTables::EditMeasData(std::int32_t Col, std::int32_t Row, const std:
     switch (Col) {
     case mdcMeasValue:
         if (column != nullptr) {
+            v.SetVctr(true);
             v.SetInCol(column);
         } else if (isNumber) {
+            // A single measured value: the variable is a scalar until a
+            // column is bound again.
             v.SetInCol(nullptr);
+            v.SetVctr(false);
             v.SetInValueAndAssignment(value * DisplayScale(v, TModelSide::msIn));
         } else {
             v.SetInCol(nullptr);
+            v.SetVctr(true);
         }
         return true;
     case mdcStdDev:
@@ -566,14 +572,16 @@ bool TBindingTables::DropColumn(TBindTable Table, std::int32_t Col, std::int32_t
     }
     case TBindTable::MeasData: {
         TModelVar& v = *MeasVarAt(Row);
-        if (Col == mdcMeasValue)
+        if (Col == mdcMeasValue) {
+            v.SetVctr(true);
             v.SetInCol(column);
-        else if (Col == mdcStdDev)
+        } else if (Col == mdcStdDev) {
             v.SetStdDevCol(column);
-        else if (Col == mdcFittedValue)
+        } else if (Col == mdcFittedValue) {
             v.SetOutCol(column);
-        else
+        } else {
             return false;
+        }
         break;
     }
     case TBindTable::IndepVar: return false;
