@@ -134,6 +134,20 @@ TEST_F(SensorStdDevs, SetsThePropertyOfEveryFAndDColumnOfEachSensor)
     EXPECT_GT(progress.Runs.at(0).Steps, 0u);
 }
 
+TEST_F(SensorStdDevs, UntaggedColumnsAreFoundByTheirMultiSensorNames)
+{
+    AddColumn("Time_1", Ramp(50));
+    TDataColumn* f = AddColumn("F_1:3", NoisySignal(50, 0.5));
+    TDataColumn* d = AddColumn("D_1:3", NoisySignal(50, 0.1));
+    TDataColumn* f11 = AddColumn("F_11:3", NoisySignal(50, 0.5));
+    TDataColumn* f2 = AddColumn("F_2:3", NoisySignal(50, 0.5));  // sensor 2 has no time column
+    ASSERT_TRUE(EstimateSensorStdDevs(Doc, 20, 2, nullptr));
+    EXPECT_GT(f->StdDev(), 0);
+    EXPECT_GT(d->StdDev(), 0);
+    EXPECT_EQ(f11->StdDev(), -1);
+    EXPECT_EQ(f2->StdDev(), -1);
+}
+
 TEST_F(SensorStdDevs, CancelStopsAndReportsIt)
 {
     Tagged("Time", Ramp(50), "Time", 255);
