@@ -177,11 +177,12 @@ TEST_F(BindingTables, VctrAndColTogglesRestoreThePreviousOutColumn)
     EXPECT_EQ(P1().OutCol(), Col("Beta"));
     ASSERT_TRUE(Tables.SetChecked(TBindTable::FitParams, fpcCol, 1, false));
 
-    // Neither is available: unbound, wished.
+    // Neither is available: unbound, and the wish goes to a name the fit
+    // can create.
     ASSERT_TRUE(Tables.DropColumn(TBindTable::MeasData, mdcStdDev, 1, "Beta"));
     ASSERT_TRUE(Tables.SetChecked(TBindTable::FitParams, fpcCol, 1, true));
     EXPECT_EQ(P1().OutAssignment(), mvaNone);
-    EXPECT_EQ(Text(TBindTable::FitParams, fpcColName), "Beta");
+    EXPECT_EQ(Text(TBindTable::FitParams, fpcColName), "Fit P1");
 }
 
 TEST_F(BindingTables, FixedParameterInputAsValueOrColumn)
@@ -341,12 +342,36 @@ TEST_F(BindingTables, MeasuredDataMessages)
     Tables.Refresh();
     // The column search of the user model is not run here; it stays free.
     EXPECT_TRUE(Tables.Messages().Hints.empty());
+}
 
-    // A column that is taken: the variable has no out-column.
-    ASSERT_TRUE(Tables.EditCell(TBindTable::MeasData, mdcFittedValue, 1, "X"));
-    EXPECT_EQ(Text(TBindTable::MeasData, mdcFittedValue), "X");
-    EXPECT_EQ(Tables.Messages().Warnings,
-              (std::vector<std::string>{"Measured data: Variable \"Y\" does not have an out column"}));
+// The fit writes into the existing column the cell names: a column that
+// feeds the model would lose its measured values.
+TEST_F(BindingTables, FittedCellNamingABoundColumnIsRefilledSoTheFitCannotOverwriteIt)
+{
+    for (const std::string name : {"X", "Y data"}) {
+        ASSERT_TRUE(Tables.EditCell(TBindTable::MeasData, mdcFittedValue, 1, name));
+        EXPECT_EQ(Y().OutAssignment(), mvaNone);
+        EXPECT_EQ(Text(TBindTable::MeasData, mdcFittedValue), "Fit Y data") << name;
+    }
+    // Taken after it was typed: refilled at the next refresh.
+    ASSERT_TRUE(Tables.EditCell(TBindTable::MeasData, mdcFittedValue, 1, "Alpha"));
+    ASSERT_TRUE(Tables.EditCell(TBindTable::MeasData, mdcFittedValue, 1, "5"));
+    Y().SetOutCol(nullptr);
+    AddColumn("Later", {1, 2, 3, 4});
+    Tables.Refresh();
+    ASSERT_TRUE(Tables.EditCell(TBindTable::MeasData, mdcFittedValue, 1, "Later"));
+    ASSERT_TRUE(Tables.DropColumn(TBindTable::FixedParams, xpcInput, 1, "Alpha"));
+    EXPECT_EQ(Text(TBindTable::MeasData, mdcFittedValue), "Later");
+    EXPECT_TRUE(Tables.Messages().Warnings.empty());
+}
+
+TEST_F(BindingTables, WishedColNameOfABoundColumnFallsBackToTheDefault)
+{
+    P1().SetWantOutColName("Y data");
+    ASSERT_TRUE(Tables.SetChecked(TBindTable::FitParams, fpcCol, 1, true));
+    EXPECT_EQ(P1().OutAssignment(), mvaNone);
+    EXPECT_EQ(Text(TBindTable::FitParams, fpcColName), "Fit P1");
+    EXPECT_EQ(P1().WantOutColName(), "Fit P1");
 }
 
 TEST_F(BindingTables, GlobalBoundsOfEstimatesAndFixedValues)

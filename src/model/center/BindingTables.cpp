@@ -120,6 +120,14 @@ void TBindingTables::RefreshAvailableColumns()
     for (const auto& entry : FAvailable) FAvailableColumns.push_back(entry.first);
 }
 
+bool TBindingTables::NamesBoundColumn(const std::string& Name) const
+{
+    // The fit takes an existing column of the name it is given: one that
+    // feeds or receives another variable would be overwritten.
+    const TDataColumns* columns = FModel != nullptr ? FModel->DataColumns() : nullptr;
+    return columns != nullptr && columns->GetColumnIndex(Name) > 0 && !IsAvailable(Name);
+}
+
 void TBindingTables::Refresh()
 {
     RefreshAvailableColumns();
@@ -155,7 +163,7 @@ void TBindingTables::FillFitParams()
                 row[fpcColName] = TextCell(p->OutCol()->Name(), true, true);
                 held[fpcColName] = p->OutCol();
             } else {
-                if (IsBlank(p->WantOutColName()))
+                if (IsBlank(p->WantOutColName()) || NamesBoundColumn(p->WantOutColName()))
                     p->SetWantOutColName(DefaultOutColumnName(*FModel->DataColumns(), *p, FAvailableColumns));
                 row[fpcColName] = TextCell(p->WantOutColName(), true, true);
             }
@@ -263,7 +271,7 @@ void TBindingTables::FillMeasData()
             fitted = v->OutCol()->Name();
             held[mdcFittedValue] = v->OutCol();
         } else if (IsBlank(fitted) || FModel->DataColumns() == nullptr ||
-                   FModel->DataColumns()->GetColumnIndex(fitted) == 0) {
+                   FModel->DataColumns()->GetColumnIndex(fitted) == 0 || NamesBoundColumn(fitted)) {
             fitted = FModel->DataColumns() != nullptr
                          ? DefaultOutColumnName(*FModel->DataColumns(), *v, FAvailableColumns)
                          : std::string();
@@ -635,11 +643,11 @@ TBindingMessages TBindingTables::Messages() const
         if (v.OutAssignment() != mvaColumn) {
             const std::string name = Cell(TBindTable::MeasData, mdcFittedValue, row).Text;
             const std::int32_t index = FModel->DataColumns() != nullptr ? FModel->DataColumns()->GetColumnIndex(name) : 0;
-            if (index == 0)
+            if (IsBlank(name) || NamesBoundColumn(name))
+                m.Warnings.push_back("Measured data: Variable \"" + v.name() + "\" does not have an out column");
+            else if (index == 0)
                 m.Hints.push_back("Measured data: An out column named \"" + name + "\" will be created for variable \"" +
                                   v.name() + "\"");
-            else if (!IsAvailable(name))
-                m.Warnings.push_back("Measured data: Variable \"" + v.name() + "\" does not have an out column");
         }
     }
     return m;

@@ -102,6 +102,7 @@ private:
     bool ValidCell(TBindTable Table, std::int32_t Col, std::int32_t Row) const;
     TDataColumn* HeldColumn(TBindTable Table, std::int32_t Col, std::int32_t Row) const;
     TDataColumn* AvailableColumn(const std::string& Name) const;
+    bool NamesBoundColumn(const std::string& Name) const;
     void RefreshAvailableColumns();
     void FillFitParams();
     void FillFixedParams();
