@@ -134,6 +134,21 @@ TEST_F(SensorStdDevs, SetsThePropertyOfEveryFAndDColumnOfEachSensor)
     EXPECT_GT(progress.Runs.at(0).Steps, 0u);
 }
 
+TEST_F(SensorStdDevs, EightyUsableOfHundredRowsLeaveTheColumnUnchanged)
+{
+    std::vector<double> y = NoisySignal(100, 0.5);
+    for (std::size_t i = 0; i < 10; ++i) y[i * 7] = kNoValue;
+    Tagged("Time", Ramp(100), "Time", 255);
+    TDataColumn* f = Tagged("F3_1", y, "F3", 1);
+    for (std::int32_t row = 90; row <= 99; ++row) Doc.DataColumns().SetRowTag(row, TRowTag::rtMasked);
+    f->SetNotChanged();
+    ASSERT_TRUE(EstimateSensorStdDevs(Doc, 100, 2, nullptr));
+    EXPECT_EQ(f->StdDev(), -1);
+    EXPECT_FALSE(f->IsChanged());
+    ASSERT_TRUE(EstimateSensorStdDevs(Doc, 79, 2, nullptr));
+    EXPECT_GT(f->StdDev(), 0);
+}
+
 TEST_F(SensorStdDevs, UntaggedColumnsAreFoundByTheirMultiSensorNames)
 {
     AddColumn("Time_1", Ramp(50));
