@@ -26,10 +26,7 @@ protected:
         Tables.SetModel(&Model);
     }
 
-    std::string Text(TBindTable Table, std::int32_t Col, std::int32_t Row = 1) const
-    {
-        return Tables.Cell(Table, Col, Row).Text;
-    }
+    std::string Text(TBindTable Table, std::int32_t Col, std::int32_t Row = 1) const { return Tables.Cell(Table, Col, Row).Text; }
     bool HasMessage(const std::vector<std::string>& List, const std::string& Text) const
     {
         return std::find(List.begin(), List.end(), Text) != List.end();
@@ -47,8 +44,8 @@ TEST_F(BindingTables, LayoutOfTheFourTables)
     EXPECT_EQ(Tables.AvailableColumns(), (std::vector<std::string>{"Alpha", "Beta", "Sigma"}));
 
     ASSERT_EQ(Tables.RowCount(TBindTable::FitParams), 2);
-    const std::vector<std::string> fitHeader{"Parameters to fit", "Vctr", "Min Estimate", "Max Estimate",
-                                             "Steps", "Log", "Col", "Col name"};
+    const std::vector<std::string> fitHeader{"Parameters to fit", "Vctr", "Min Estimate", "Max Estimate", "Steps", "Log", "Col",
+                                             "Col name"};
     for (std::int32_t c = 0; c < fpcCount; ++c) EXPECT_EQ(Text(TBindTable::FitParams, c, 0), fitHeader[c]);
     EXPECT_EQ(Tables.FitParamAt(1), &P1());
     EXPECT_EQ(Text(TBindTable::FitParams, fpcCaption), "P1 [N/A]");
@@ -94,15 +91,11 @@ TEST_F(BindingTables, FitParameterNumbersInDisplayScale)
     Tables.Refresh();
     EXPECT_EQ(Text(TBindTable::FitParams, fpcStart), "0.001");
     const TNumberCase cases[] = {
-        {fpcStart, "2,5", true, "2.5"},      // either decimal separator
-        {fpcStart, " 1 2.5 ", true, "12.5"},  // blanks removed
-        {fpcStart, "abc", false, "12.5"},
-        {fpcStart, "NAN", false, "12.5"},  // no start value from NaN
-        {fpcStop, "300", true, "300"},
-        {fpcStop, "", false, "300"},
-        {fpcSteps, "7", true, "7"},
-        {fpcSteps, "7.5", false, "7"},
-        {fpcSteps, "x", false, "7"},
+        {fpcStart, "2,5", true, "2.5"},                                         // either decimal separator
+        {fpcStart, " 1 2.5 ", true, "12.5"},                                    // blanks removed
+        {fpcStart, "abc", false, "12.5"},    {fpcStart, "NAN", false, "12.5"},  // no start value from NaN
+        {fpcStop, "300", true, "300"},       {fpcStop, "", false, "300"},      {fpcSteps, "7", true, "7"},
+        {fpcSteps, "7.5", false, "7"},       {fpcSteps, "x", false, "7"},
     };
     for (const TNumberCase& c : cases) {
         EXPECT_EQ(Tables.EditCell(TBindTable::FitParams, c.Col, 1, c.Typed), c.Changed) << c.Typed;
@@ -133,12 +126,11 @@ TEST_F(BindingTables, FitParameterColNameBindsNamesOrWishesAColumn)
         std::string Shown;
     };
     const TCase cases[] = {
-        {"Alpha", true, "Alpha", "Alpha"},
-        {"Alpha", false, "Alpha", "Alpha"},  // still the bound column
-        {"Y data", false, "Alpha", "Alpha"},  // feeds Y: refused
-        {"New col", true, "", "New col"},    // created at the next fit
-        {"  ", true, "", "New col"},         // blank keeps the wish
-        {"beta", true, "Beta", "Beta"},      // a document column of that name
+        {"Alpha", true, "Alpha", "Alpha"},   {"Alpha", false, "Alpha", "Alpha"},  // still the bound column
+        {"Y data", false, "Alpha", "Alpha"},                                      // feeds Y: refused
+        {"New col", true, "", "New col"},                                         // created at the next fit
+        {"  ", true, "", "New col"},                                              // blank keeps the wish
+        {"beta", true, "Beta", "Beta"},                                           // a document column of that name
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Tables.EditCell(TBindTable::FitParams, fpcColName, 1, c.Typed), c.Changed) << c.Typed;
@@ -213,7 +205,7 @@ TEST_F(BindingTables, FixedParameterInputAsValueOrColumn)
     };
     const TCase cases[] = {
         {"Beta", "Beta", "Beta"},
-        {"Gamma", "", "Gamma"},  // no such column: unbound, the text stays
+        {"Gamma", "", "Gamma"},    // no such column: unbound, the text stays
         {"Y data", "", "Y data"},  // not available
         {"Alpha", "Alpha", "Alpha"},
     };
@@ -258,8 +250,7 @@ TEST_F(BindingTables, IndependentVariableCell)
     EXPECT_EQ(Text(TBindTable::IndepVar, ivcInput), "12.5");
     EXPECT_FALSE(HasMessage(Tables.Messages().Errors, "Measured data: Independent variable needs to be defined"));
 
-    EXPECT_THROW_TEXT(Tables.EditCell(TBindTable::IndepVar, ivcInput, 1, "Gamma"), Exception,
-                      "\"Gamma\" is not a valid number or column.");
+    EXPECT_THROW_TEXT(Tables.EditCell(TBindTable::IndepVar, ivcInput, 1, "Gamma"), Exception, "\"Gamma\" is not a valid number or column.");
     EXPECT_THROW_TEXT(Tables.EditCell(TBindTable::IndepVar, ivcInput, 1, "Y data"), Exception,
                       "\"Y data\" is not a valid number or column.");
     EXPECT_DOUBLE_EQ(x.InValue, 12.5);
@@ -290,7 +281,7 @@ TEST_F(BindingTables, MeasuredDataCells)
         {mdcStdDev, "2,5", "2.5"},
         {mdcStdDev, "junk", ""},
         {mdcFittedValue, "Alpha", "Alpha"},
-        {mdcFittedValue, "5", "Fit Y data"},       // a number unbinds; refilled
+        {mdcFittedValue, "5", "Fit Y data"},          // a number unbinds; refilled
         {mdcFittedValue, "Elsewhere", "Fit Y data"},  // names no column; refilled
         {mdcFittedValue, "Beta", "Beta"},
         {mdcFittedValue, "", "Fit Y data"},
@@ -326,15 +317,13 @@ TEST_F(BindingTables, MeasuredDataMessages)
 {
     const TBindingMessages first = Tables.Messages();
     EXPECT_TRUE(first.Errors.empty());
-    EXPECT_EQ(first.Hints, (std::vector<std::string>{
-                               "Measured data: An out column named \"Fit Y data\" will be created for variable \"Y\""}));
+    EXPECT_EQ(first.Hints,
+              (std::vector<std::string>{"Measured data: An out column named \"Fit Y data\" will be created for variable \"Y\""}));
 
     ASSERT_TRUE(Tables.EditCell(TBindTable::MeasData, mdcStdDev, 1, "0"));
-    EXPECT_TRUE(HasMessage(Tables.Messages().Errors,
-                           "Measured data: Standard deviation is not properly defined for variable \"Y\""));
+    EXPECT_TRUE(HasMessage(Tables.Messages().Errors, "Measured data: Standard deviation is not properly defined for variable \"Y\""));
     ASSERT_TRUE(Tables.EditCell(TBindTable::MeasData, mdcStdDev, 1, "x"));
-    EXPECT_TRUE(HasMessage(Tables.Messages().Errors,
-                           "Measured data: Standard deviation is not properly defined for variable \"Y\""));
+    EXPECT_TRUE(HasMessage(Tables.Messages().Errors, "Measured data: Standard deviation is not properly defined for variable \"Y\""));
 
     // A free column of the default name is used at the fit: no hint.
     AddColumn("Fit Y data", {0, 0, 0, 0});
@@ -402,16 +391,13 @@ TEST_F(BindingTables, DroppedColumns)
     };
     ASSERT_TRUE(Tables.SetChecked(TBindTable::FitParams, fpcCol, 1, true));
     const TCase cases[] = {
-        {TBindTable::FitParams, fpcColName, "Alpha", true},
-        {TBindTable::FitParams, fpcStart, "Beta", false},
-        {TBindTable::FixedParams, xpcInput, "Beta", true},
-        {TBindTable::MeasData, mdcStdDev, "Sigma", true},
+        {TBindTable::FitParams, fpcColName, "Alpha", true},     {TBindTable::FitParams, fpcStart, "Beta", false},
+        {TBindTable::FixedParams, xpcInput, "Beta", true},      {TBindTable::MeasData, mdcStdDev, "Sigma", true},
         {TBindTable::MeasData, mdcFittedValue, "Sigma", false},  // taken meanwhile
         {TBindTable::MeasData, mdcFittedValue, "X", false},      // the independent variable's
         {TBindTable::IndepVar, ivcInput, "Alpha", false},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(Tables.DropColumn(c.Table, c.Col, 1, c.Column), c.Accepted) << c.Column << " col " << c.Col;
+    for (const TCase& c : cases) EXPECT_EQ(Tables.DropColumn(c.Table, c.Col, 1, c.Column), c.Accepted) << c.Column << " col " << c.Col;
     EXPECT_EQ(P1().OutCol(), Col("Alpha"));
     EXPECT_TRUE(P0().Vctr()) << "an input column makes the parameter a vector";
     EXPECT_EQ(P0().InCol(), Col("Beta"));

@@ -94,10 +94,10 @@ TEST_F(FitAnalysisTest, VariableWithOutColumn)
         std::vector<std::string> Expected;  // measured, modelled, difference, normalised
     };
     const TCase cases[] = {
-        {0, {"0", "0.5", "-0.5", "-1"}},        // row 4
-        {1, {"1", "N/A", "N/A", "N/A"}},        // row 3: empty out-cell
-        {2, {"2", "2", "0", "0"}},              // row 2
-        {3, {"3", "2.5", "0.5", "1"}},          // row 1
+        {0, {"0", "0.5", "-0.5", "-1"}},  // row 4
+        {1, {"1", "N/A", "N/A", "N/A"}},  // row 3: empty out-cell
+        {2, {"2", "2", "0", "0"}},        // row 2
+        {3, {"3", "2.5", "0.5", "1"}},    // row 1
     };
     for (const TCase& c : cases) {
         Analysis.SetCurrentIndex(c.Index);

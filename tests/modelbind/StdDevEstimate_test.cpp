@@ -99,8 +99,7 @@ TEST_F(StdDevEstimate, NoiseFreeSignalGivesNoEstimate)
 
 class SensorStdDevs : public DocumentTest {
 protected:
-    TDataColumn* Tagged(const std::string& Name, const std::vector<double>& Values, const std::string& ID,
-                        std::int32_t Xtal)
+    TDataColumn* Tagged(const std::string& Name, const std::vector<double>& Values, const std::string& ID, std::int32_t Xtal)
     {
         TDataColumn* c = AddColumn(Name, Values);
         c->SetModelingID(ID);

@@ -24,7 +24,10 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-bool IsBlank(const std::string& Text) { return TrimText(Text).empty(); }
+bool IsBlank(const std::string& Text)
+{
+    return TrimText(Text).empty();
+}
 
 // A typed number; NaN and infinities are refused, since no value, start
 // value or standard deviation can be computed from them.
@@ -44,7 +47,10 @@ double DisplayScale(const TCustomModelVariable& Variable, TModelSide Side)
     return scale == 0 ? 1.0 : scale;
 }
 
-std::string ShownNumber(double Value, double Scale) { return FloatToStr(Value / Scale); }
+std::string ShownNumber(double Value, double Scale)
+{
+    return FloatToStr(Value / Scale);
+}
 
 TBindCell TextCell(const std::string& Text, bool Editable, bool AcceptsColumn = false)
 {
@@ -74,12 +80,14 @@ bool IsFreeName(const std::string& Name, const TDataColumns& Columns, const std:
 
 // A fitted parameter's "Col name" cell binds something only for a vector
 // or a scalar that wants an out-column.
-bool ColNameCounts(const TModelParam& Param) { return Param.Vctr() || Param.WantOutCol(); }
+bool ColNameCounts(const TModelParam& Param)
+{
+    return Param.Vctr() || Param.WantOutCol();
+}
 
 }  // namespace
 
-std::string DefaultOutColumnName(const TDataColumns& Columns, TCustomModelVariable& Variable,
-                                 const std::vector<std::string>& FreeColumns)
+std::string DefaultOutColumnName(const TDataColumns& Columns, TCustomModelVariable& Variable, const std::vector<std::string>& FreeColumns)
 {
     const TDataColumn* in = Variable.InCol();
     const bool hasInCol = in != nullptr && Variable.IsDocumentColumn(in);
@@ -99,7 +107,10 @@ void TBindingTables::SetModel(TCustomModelForm* Model)
     Refresh();
 }
 
-bool TBindingTables::IsAvailable(const std::string& ColumnName) const { return AvailableColumn(ColumnName) != nullptr; }
+bool TBindingTables::IsAvailable(const std::string& ColumnName) const
+{
+    return AvailableColumn(ColumnName) != nullptr;
+}
 
 TDataColumn* TBindingTables::AvailableColumn(const std::string& Name) const
 {
@@ -142,8 +153,8 @@ void TBindingTables::FillFitParams()
     TTableData& t = Data(TBindTable::FitParams);
     t = {};
     t.Cells.push_back({TextCell("Parameters to fit", false), TextCell("Vctr", false), TextCell("Min Estimate", false),
-                       TextCell("Max Estimate", false), TextCell("Steps", false), TextCell("Log", false),
-                       TextCell("Col", false), TextCell("Col name", false)});
+                       TextCell("Max Estimate", false), TextCell("Steps", false), TextCell("Log", false), TextCell("Col", false),
+                       TextCell("Col name", false)});
     t.Held.emplace_back(fpcCount, nullptr);
     t.Items.push_back(nullptr);
     if (FModel == nullptr) return;
@@ -199,8 +210,7 @@ void TBindingTables::FillFixedParams()
                 text = typed->second;
             }
         } else {
-            text = typed != FFixedInputTexts.end() ? typed->second
-                                                   : ShownNumber(p->InValue, DisplayScale(*p, TModelSide::msIn));
+            text = typed != FFixedInputTexts.end() ? typed->second : ShownNumber(p->InValue, DisplayScale(*p, TModelSide::msIn));
         }
         row[xpcInput] = TextCell(text, true, p->CanBeVctr());
         t.Cells.push_back(std::move(row));
@@ -270,11 +280,9 @@ void TBindingTables::FillMeasData()
         if (v->OutAssignment() == mvaColumn) {
             fitted = v->OutCol()->Name();
             held[mdcFittedValue] = v->OutCol();
-        } else if (IsBlank(fitted) || FModel->DataColumns() == nullptr ||
-                   FModel->DataColumns()->GetColumnIndex(fitted) == 0 || NamesBoundColumn(fitted)) {
-            fitted = FModel->DataColumns() != nullptr
-                         ? DefaultOutColumnName(*FModel->DataColumns(), *v, FAvailableColumns)
-                         : std::string();
+        } else if (IsBlank(fitted) || FModel->DataColumns() == nullptr || FModel->DataColumns()->GetColumnIndex(fitted) == 0 ||
+                   NamesBoundColumn(fitted)) {
+            fitted = FModel->DataColumns() != nullptr ? DefaultOutColumnName(*FModel->DataColumns(), *v, FAvailableColumns) : std::string();
         }
         row[mdcFittedValue] = TextCell(fitted, true, true);
 
@@ -292,10 +300,14 @@ std::int32_t TBindingTables::RowCount(TBindTable Table) const
 std::int32_t TBindingTables::ColCount(TBindTable Table) const
 {
     switch (Table) {
-    case TBindTable::FitParams: return fpcCount;
-    case TBindTable::FixedParams: return xpcCount;
-    case TBindTable::IndepVar: return ivcCount;
-    case TBindTable::MeasData: return mdcCount;
+        case TBindTable::FitParams:
+            return fpcCount;
+        case TBindTable::FixedParams:
+            return xpcCount;
+        case TBindTable::IndepVar:
+            return ivcCount;
+        case TBindTable::MeasData:
+            return mdcCount;
     }
     return 0;
 }
@@ -342,15 +354,22 @@ bool TBindingTables::StdDevColumnHidden() const
 
 bool TBindingTables::EditCell(TBindTable Table, std::int32_t Col, std::int32_t Row, const std::string& Text)
 {
-    if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).Editable ||
-        Cell(Table, Col, Row).CheckBox)
+    if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).Editable || Cell(Table, Col, Row).CheckBox)
         return false;
     bool changed = false;
     switch (Table) {
-    case TBindTable::FitParams: changed = EditFitParam(Col, Row, Text); break;
-    case TBindTable::FixedParams: changed = EditFixedParam(Col, Row, Text); break;
-    case TBindTable::IndepVar: changed = EditIndepVar(Text); break;
-    case TBindTable::MeasData: changed = EditMeasData(Col, Row, Text); break;
+        case TBindTable::FitParams:
+            changed = EditFitParam(Col, Row, Text);
+            break;
+        case TBindTable::FixedParams:
+            changed = EditFixedParam(Col, Row, Text);
+            break;
+        case TBindTable::IndepVar:
+            changed = EditIndepVar(Text);
+            break;
+        case TBindTable::MeasData:
+            changed = EditMeasData(Col, Row, Text);
+            break;
     }
     if (changed) Refresh();
     return changed;
@@ -362,37 +381,38 @@ bool TBindingTables::EditFitParam(std::int32_t Col, std::int32_t Row, const std:
     const double scale = DisplayScale(p, TModelSide::msIn);
     double value = 0;
     switch (Col) {
-    case fpcStart:
-        if (!ReadNumber(Text, value)) return false;
-        p.Start = value * scale;
-        return true;
-    case fpcStop:
-        if (!ReadNumber(Text, value)) return false;
-        p.Stop = value * scale;
-        return true;
-    case fpcSteps: {
-        std::int32_t steps = 0;
-        if (!TryStrToInt(Text, steps)) return false;
-        p.Steps = steps;
-        return true;
-    }
-    case fpcColName: {
-        TDataColumn* held = HeldColumn(TBindTable::FitParams, Col, Row);
-        if (held != nullptr && held->Name() == Text) return false;
-        const std::int32_t index = FModel->DataColumns()->GetColumnIndex(Text);
-        if (index > 0) {
-            TDataColumn* column = FModel->DataColumns()->GetColumnByIndex(index);
-            // A column that feeds or receives another variable would be
-            // overwritten by the fit results.
-            if (column != p.OutCol() && !IsAvailable(column->Name())) return false;
-            p.SetOutCol(column);
+        case fpcStart:
+            if (!ReadNumber(Text, value)) return false;
+            p.Start = value * scale;
+            return true;
+        case fpcStop:
+            if (!ReadNumber(Text, value)) return false;
+            p.Stop = value * scale;
+            return true;
+        case fpcSteps: {
+            std::int32_t steps = 0;
+            if (!TryStrToInt(Text, steps)) return false;
+            p.Steps = steps;
             return true;
         }
-        p.SetOutCol(nullptr);
-        if (!IsBlank(Text)) p.SetWantOutColName(Text);
-        return true;
-    }
-    default: return false;
+        case fpcColName: {
+            TDataColumn* held = HeldColumn(TBindTable::FitParams, Col, Row);
+            if (held != nullptr && held->Name() == Text) return false;
+            const std::int32_t index = FModel->DataColumns()->GetColumnIndex(Text);
+            if (index > 0) {
+                TDataColumn* column = FModel->DataColumns()->GetColumnByIndex(index);
+                // A column that feeds or receives another variable would be
+                // overwritten by the fit results.
+                if (column != p.OutCol() && !IsAvailable(column->Name())) return false;
+                p.SetOutCol(column);
+                return true;
+            }
+            p.SetOutCol(nullptr);
+            if (!IsBlank(Text)) p.SetWantOutColName(Text);
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
@@ -457,34 +477,35 @@ bool TBindingTables::EditMeasData(std::int32_t Col, std::int32_t Row, const std:
     double value = 0;
     const bool isNumber = column == nullptr && ReadNumber(Text, value);
     switch (Col) {
-    case mdcMeasValue:
-        if (column != nullptr) {
-            v.SetVctr(true);
-            v.SetInCol(column);
-        } else if (isNumber) {
-            // A single measured value: the variable is a scalar until a
-            // column is bound again.
-            v.SetInCol(nullptr);
-            v.SetVctr(false);
-            v.SetInValueAndAssignment(value * DisplayScale(v, TModelSide::msIn));
-        } else {
-            v.SetInCol(nullptr);
-            v.SetVctr(true);
-        }
-        return true;
-    case mdcStdDev:
-        if (column != nullptr)
-            v.SetStdDevCol(column);
-        else if (isNumber)
-            v.SetStdDev(value * DisplayScale(v, TModelSide::msIn));
-        else
-            v.SetStdDevCol(nullptr);
-        return true;
-    case mdcFittedValue:
-        v.SetOutCol(column);
-        FFittedTexts[&v] = Text;
-        return true;
-    default: return false;
+        case mdcMeasValue:
+            if (column != nullptr) {
+                v.SetVctr(true);
+                v.SetInCol(column);
+            } else if (isNumber) {
+                // A single measured value: the variable is a scalar until a
+                // column is bound again.
+                v.SetInCol(nullptr);
+                v.SetVctr(false);
+                v.SetInValueAndAssignment(value * DisplayScale(v, TModelSide::msIn));
+            } else {
+                v.SetInCol(nullptr);
+                v.SetVctr(true);
+            }
+            return true;
+        case mdcStdDev:
+            if (column != nullptr)
+                v.SetStdDevCol(column);
+            else if (isNumber)
+                v.SetStdDev(value * DisplayScale(v, TModelSide::msIn));
+            else
+                v.SetStdDevCol(nullptr);
+            return true;
+        case mdcFittedValue:
+            v.SetOutCol(column);
+            FFittedTexts[&v] = Text;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -496,16 +517,19 @@ bool TBindingTables::SetChecked(TBindTable Table, std::int32_t Col, std::int32_t
     if (Table == TBindTable::FitParams) {
         TModelParam& p = *FitParamAt(Row);
         switch (Col) {
-        case fpcVctr:
-            p.SetVctr(Checked);
-            RebindFitParamOutCol(p);
-            break;
-        case fpcCol:
-            p.SetWantOutCol(Checked);
-            RebindFitParamOutCol(p);
-            break;
-        case fpcLog: p.Log = Checked; break;
-        default: return false;
+            case fpcVctr:
+                p.SetVctr(Checked);
+                RebindFitParamOutCol(p);
+                break;
+            case fpcCol:
+                p.SetWantOutCol(Checked);
+                RebindFitParamOutCol(p);
+                break;
+            case fpcLog:
+                p.Log = Checked;
+                break;
+            default:
+                return false;
         }
     } else if (Table == TBindTable::FixedParams && Col == xpcVctr) {
         TModelParam& p = *FixedParamAt(Row);
@@ -539,8 +563,7 @@ void TBindingTables::RebindFitParamOutCol(TModelParam& Param)
     if (Param.OutAssignment() == mvaColumn) return;
     // The out-column, when still set, no longer counts as bound: it is the
     // one to bind again.
-    TDataColumn* previous = Param.OutCol() != nullptr && Param.IsDocumentColumn(Param.OutCol()) ? Param.OutCol()
-                                                                                                : Param.PreviousOutCol();
+    TDataColumn* previous = Param.OutCol() != nullptr && Param.IsDocumentColumn(Param.OutCol()) ? Param.OutCol() : Param.PreviousOutCol();
     RefreshAvailableColumns();
     auto available = [this](const TDataColumn* c) { return c != nullptr && AvailableColumn(c->Name()) == c; };
     if (available(previous)) {
@@ -553,46 +576,45 @@ void TBindingTables::RebindFitParamOutCol(TModelParam& Param)
         return;
     }
     if (Param.InCol() != nullptr && Param.IsDocumentColumn(Param.InCol())) {
-        if (TDataColumn* byDefault =
-                AvailableColumn(DefaultOutColumnName(*FModel->DataColumns(), Param, FAvailableColumns)))
+        if (TDataColumn* byDefault = AvailableColumn(DefaultOutColumnName(*FModel->DataColumns(), Param, FAvailableColumns)))
             Param.SetOutCol(byDefault);
     }
 }
 
 bool TBindingTables::DropColumn(TBindTable Table, std::int32_t Col, std::int32_t Row, const std::string& ColumnName)
 {
-    if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).AcceptsColumn)
-        return false;
+    if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).AcceptsColumn) return false;
     TDataColumn* column = AvailableColumn(ColumnName);
     if (column == nullptr) return false;
     switch (Table) {
-    case TBindTable::FitParams:
-        if (Col != fpcColName) return false;
-        FitParamAt(Row)->SetOutCol(column);
-        break;
-    case TBindTable::FixedParams: {
-        if (Col != xpcInput) return false;
-        TModelParam& p = *FixedParamAt(Row);
-        FFixedInputTexts.erase(&p);
-        p.SetVctr(true);
-        p.SetInCol(column);
-        break;
-    }
-    case TBindTable::MeasData: {
-        TModelVar& v = *MeasVarAt(Row);
-        if (Col == mdcMeasValue) {
-            v.SetVctr(true);
-            v.SetInCol(column);
-        } else if (Col == mdcStdDev) {
-            v.SetStdDevCol(column);
-        } else if (Col == mdcFittedValue) {
-            v.SetOutCol(column);
-        } else {
-            return false;
+        case TBindTable::FitParams:
+            if (Col != fpcColName) return false;
+            FitParamAt(Row)->SetOutCol(column);
+            break;
+        case TBindTable::FixedParams: {
+            if (Col != xpcInput) return false;
+            TModelParam& p = *FixedParamAt(Row);
+            FFixedInputTexts.erase(&p);
+            p.SetVctr(true);
+            p.SetInCol(column);
+            break;
         }
-        break;
-    }
-    case TBindTable::IndepVar: return false;
+        case TBindTable::MeasData: {
+            TModelVar& v = *MeasVarAt(Row);
+            if (Col == mdcMeasValue) {
+                v.SetVctr(true);
+                v.SetInCol(column);
+            } else if (Col == mdcStdDev) {
+                v.SetStdDevCol(column);
+            } else if (Col == mdcFittedValue) {
+                v.SetOutCol(column);
+            } else {
+                return false;
+            }
+            break;
+        }
+        case TBindTable::IndepVar:
+            return false;
     }
     Refresh();
     return true;
@@ -604,11 +626,9 @@ TBindingMessages TBindingTables::Messages() const
     if (FModel == nullptr) return m;
     auto checkBounds = [&m](TModelParam& p, double Value, const std::string& Text) {
         if (Value > p.GlobalMax)
-            m.Errors.push_back("Parameters: " + Text + " is larger than Global maximum for parameter \"" + p.name() +
-                               "\"");
+            m.Errors.push_back("Parameters: " + Text + " is larger than Global maximum for parameter \"" + p.name() + "\"");
         if (Value < p.GlobalMin)
-            m.Errors.push_back("Parameters: " + Text + " is smaller than Global minimum for parameter \"" + p.name() +
-                               "\"");
+            m.Errors.push_back("Parameters: " + Text + " is smaller than Global minimum for parameter \"" + p.name() + "\"");
     };
     for (std::int32_t row = 1; row < RowCount(TBindTable::FitParams); ++row) {
         TModelParam& p = *FitParamAt(row);
@@ -620,8 +640,7 @@ TBindingMessages TBindingTables::Messages() const
         const std::string text = Cell(TBindTable::FixedParams, xpcInput, row).Text;
         if (p.Vctr()) {
             if (p.InAssignment() != mvaColumn)
-                m.Errors.push_back("Parameters: \"" + text + "\" is not a valid input column for fixed parameter " +
-                                   p.name());
+                m.Errors.push_back("Parameters: \"" + text + "\" is not a valid input column for fixed parameter " + p.name());
         } else if (double value = 0; !ReadNumber(text, value)) {
             m.Errors.push_back("Parameters: \"" + text + "\" is not a valid input value for fixed parameter " + p.name());
         } else {
@@ -630,24 +649,19 @@ TBindingMessages TBindingTables::Messages() const
     }
 
     const TCustomModelVariable* indep = FModel->IndepVar();
-    if (indep != nullptr && indep->InAssignment() == mvaNone)
-        m.Errors.push_back("Measured data: Independent variable needs to be defined");
+    if (indep != nullptr && indep->InAssignment() == mvaNone) m.Errors.push_back("Measured data: Independent variable needs to be defined");
     for (std::int32_t row = 1; row < RowCount(TBindTable::MeasData); ++row) {
         TModelVar& v = *MeasVarAt(row);
-        if (v.InAssignment() == mvaNone)
-            m.Errors.push_back("Measured data: Variable \"" + v.name() + "\" needs to be assigned");
+        if (v.InAssignment() == mvaNone) m.Errors.push_back("Measured data: Variable \"" + v.name() + "\" needs to be assigned");
         const bool stdDevOK = v.StdDevAssignment() == mvaColumn || (v.StdDevAssignment() == mvaValue && v.StdDev() > 0);
-        if (!stdDevOK)
-            m.Errors.push_back("Measured data: Standard deviation is not properly defined for variable \"" + v.name() +
-                               "\"");
+        if (!stdDevOK) m.Errors.push_back("Measured data: Standard deviation is not properly defined for variable \"" + v.name() + "\"");
         if (v.OutAssignment() != mvaColumn) {
             const std::string name = Cell(TBindTable::MeasData, mdcFittedValue, row).Text;
             const std::int32_t index = FModel->DataColumns() != nullptr ? FModel->DataColumns()->GetColumnIndex(name) : 0;
             if (IsBlank(name) || NamesBoundColumn(name))
                 m.Warnings.push_back("Measured data: Variable \"" + v.name() + "\" does not have an out column");
             else if (index == 0)
-                m.Hints.push_back("Measured data: An out column named \"" + name + "\" will be created for variable \"" +
-                                  v.name() + "\"");
+                m.Hints.push_back("Measured data: An out column named \"" + name + "\" will be created for variable \"" + v.name() + "\"");
         }
     }
     return m;

@@ -47,8 +47,7 @@ struct TBindingMessages {
 // "Fit " + the in-column's name (or the variable's name without one); when
 // that is a column that is not free, "Fit_" + i + " " + the variable's name
 // for the first i = 1, 2, ... that is not a column or is a free one.
-std::string DefaultOutColumnName(const TDataColumns& Columns, TCustomModelVariable& Variable,
-                                 const std::vector<std::string>& FreeColumns);
+std::string DefaultOutColumnName(const TDataColumns& Columns, TCustomModelVariable& Variable, const std::vector<std::string>& FreeColumns);
 
 class TBindingTables {
 public:

@@ -31,8 +31,8 @@ std::string UpperText(std::string Text)
 
 // Columns of a file that were never tagged: the multi-sensor names
 // ("Time_n", "F_n:oo", "D_n:oo"), as the viscoelastic model finds them.
-bool FindSensorColumnsByName(const TDataColumns& Columns, std::int32_t Sensor, std::int32_t& TimeCol,
-                             std::vector<std::int32_t>& FCols, std::vector<std::int32_t>& DCols)
+bool FindSensorColumnsByName(const TDataColumns& Columns, std::int32_t Sensor, std::int32_t& TimeCol, std::vector<std::int32_t>& FCols,
+                             std::vector<std::int32_t>& DCols)
 {
     const std::string n = std::to_string(Sensor);
     const std::string time = "TIME_" + n;
@@ -54,8 +54,7 @@ bool FindSensorColumnsByName(const TDataColumns& Columns, std::int32_t Sensor, s
 
 }  // namespace
 
-bool EstimateColumnStdDev(const TDataColumn& XCol, const TDataColumn& YCol, std::int32_t RowCount,
-                          std::int32_t Polynomial, double& Result)
+bool EstimateColumnStdDev(const TDataColumn& XCol, const TDataColumn& YCol, std::int32_t RowCount, std::int32_t Polynomial, double& Result)
 {
     TDoubleArray xs;
     TDoubleArray ys;
@@ -82,8 +81,7 @@ bool EstimateSensorStdDevs(TGridData& Data, std::int32_t RowCount, std::int32_t 
             std::int32_t timeCol = -1;
             std::vector<std::int32_t> fCols;
             std::vector<std::int32_t> dCols;
-            if (!columns.GetXtalColumns(sensor, timeCol, fCols, dCols) &&
-                !FindSensorColumnsByName(columns, sensor, timeCol, fCols, dCols))
+            if (!columns.GetXtalColumns(sensor, timeCol, fCols, dCols) && !FindSensorColumnsByName(columns, sensor, timeCol, fCols, dCols))
                 continue;
             const TDataColumn& x = *columns.GetColumnByIndex(timeCol);
             for (const std::vector<std::int32_t>* list : {&fCols, &dCols}) {
