@@ -234,6 +234,34 @@ TEST_F(BindingTables, FixedParameterVctrRunsTheColumnSearchWhenThePreviousColumn
     EXPECT_EQ(P0().InCol(), Col("P0 values")) << "found by its name";
 }
 
+// Columns deleted from the document while the tables still show them are
+// freed: the tables must not read them.
+TEST_F(BindingTables, DeletedPreviousAndShownColumnsAreNotRebound)
+{
+    ASSERT_TRUE(Tables.DropColumn(TBindTable::FixedParams, xpcInput, 1, "Alpha"));
+    ASSERT_TRUE(Tables.SetChecked(TBindTable::FixedParams, xpcVctr, 1, false));
+    ASSERT_EQ(P0().PreviousInCol(), Col("Alpha"));
+    Doc.DataColumns().DeleteColumn(Doc.DataColumns().GetColumnIndex("Alpha"));
+    ASSERT_TRUE(Tables.SetChecked(TBindTable::FixedParams, xpcVctr, 1, true));
+    EXPECT_EQ(P0().InAssignment(), mvaNone);
+
+    ASSERT_TRUE(Tables.SetChecked(TBindTable::FitParams, fpcCol, 1, true));
+    ASSERT_TRUE(Tables.EditCell(TBindTable::FitParams, fpcColName, 1, "Beta"));
+    ASSERT_TRUE(Tables.SetChecked(TBindTable::FitParams, fpcCol, 1, false));
+    Doc.DataColumns().DeleteColumn(Doc.DataColumns().GetColumnIndex("Beta"));
+    ASSERT_TRUE(Tables.SetChecked(TBindTable::FitParams, fpcCol, 1, true));
+    EXPECT_EQ(P1().OutAssignment(), mvaNone);
+
+    // The shown column of the measured value is gone: its name binds nothing.
+    Tables.Refresh();
+    AddColumn("Y2", {1, 2, 3, 4});
+    Tables.Refresh();
+    ASSERT_TRUE(Tables.DropColumn(TBindTable::MeasData, mdcMeasValue, 1, "Y2"));
+    Doc.DataColumns().DeleteColumn(Doc.DataColumns().GetColumnIndex("Y2"));
+    EXPECT_TRUE(Tables.EditCell(TBindTable::MeasData, mdcMeasValue, 1, "Y2"));
+    EXPECT_EQ(Y().InAssignment(), mvaNone);
+}
+
 TEST_F(BindingTables, IndependentVariableCell)
 {
     TCustomModelVariable& x = *Model.IndepVar();

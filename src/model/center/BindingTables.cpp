@@ -326,7 +326,19 @@ TBindCell TBindingTables::Cell(TBindTable Table, std::int32_t Col, std::int32_t 
 TDataColumn* TBindingTables::HeldColumn(TBindTable Table, std::int32_t Col, std::int32_t Row) const
 {
     if (!ValidCell(Table, Col, Row)) return nullptr;
-    return Data(Table).Held[static_cast<std::size_t>(Row)][static_cast<std::size_t>(Col)];
+    TDataColumn* held = Data(Table).Held[static_cast<std::size_t>(Row)][static_cast<std::size_t>(Col)];
+    // A column deleted since the tables were filled may have been freed:
+    // only its address may be compared.
+    const TDataColumns* columns = FModel != nullptr ? FModel->DataColumns() : nullptr;
+    return columns != nullptr && columns->GetColumnIndex(held) > 0 ? held : nullptr;
+}
+
+bool TBindingTables::IsAvailableColumn(const TDataColumn* Column) const
+{
+    if (Column == nullptr) return false;
+    for (const auto& entry : FAvailable)
+        if (entry.second == Column) return true;
+    return false;
 }
 
 TModelParam* TBindingTables::FitParamAt(std::int32_t Row) const
@@ -354,6 +366,8 @@ bool TBindingTables::StdDevColumnHidden() const
 
 bool TBindingTables::EditCell(TBindTable Table, std::int32_t Col, std::int32_t Row, const std::string& Text)
 {
+    // The document may have changed since the last refresh.
+    RefreshAvailableColumns();
     if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).Editable || Cell(Table, Col, Row).CheckBox)
         return false;
     bool changed = false;
@@ -511,6 +525,8 @@ bool TBindingTables::EditMeasData(std::int32_t Col, std::int32_t Row, const std:
 
 bool TBindingTables::SetChecked(TBindTable Table, std::int32_t Col, std::int32_t Row, bool Checked)
 {
+    // The document may have changed since the last refresh.
+    RefreshAvailableColumns();
     if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row)) return false;
     const TBindCell cell = Cell(Table, Col, Row);
     if (!cell.CheckBox || cell.Checked == Checked) return false;
@@ -534,11 +550,12 @@ bool TBindingTables::SetChecked(TBindTable Table, std::int32_t Col, std::int32_t
     } else if (Table == TBindTable::FixedParams && Col == xpcVctr) {
         TModelParam& p = *FixedParamAt(Row);
         FFixedInputTexts.erase(&p);
+        // Forgets a previous column that left the document first.
+        RefreshAvailableColumns();
         TDataColumn* previous = p.PreviousInCol();
         p.SetVctr(Checked);
         if (Checked) {
-            RefreshAvailableColumns();
-            if (previous != nullptr && IsAvailable(previous->Name()) && AvailableColumn(previous->Name()) == previous) {
+            if (IsAvailableColumn(previous)) {
                 p.SetInCol(previous);
             } else {
                 p.SetInCol(nullptr);
@@ -563,10 +580,9 @@ void TBindingTables::RebindFitParamOutCol(TModelParam& Param)
     if (Param.OutAssignment() == mvaColumn) return;
     // The out-column, when still set, no longer counts as bound: it is the
     // one to bind again.
-    TDataColumn* previous = Param.OutCol() != nullptr && Param.IsDocumentColumn(Param.OutCol()) ? Param.OutCol() : Param.PreviousOutCol();
     RefreshAvailableColumns();
-    auto available = [this](const TDataColumn* c) { return c != nullptr && AvailableColumn(c->Name()) == c; };
-    if (available(previous)) {
+    TDataColumn* previous = Param.OutCol() != nullptr && Param.IsDocumentColumn(Param.OutCol()) ? Param.OutCol() : Param.PreviousOutCol();
+    if (IsAvailableColumn(previous)) {
         if (Param.OutCol() == previous) Param.SetOutCol(nullptr);
         Param.SetOutCol(previous);
         return;
@@ -583,6 +599,8 @@ void TBindingTables::RebindFitParamOutCol(TModelParam& Param)
 
 bool TBindingTables::DropColumn(TBindTable Table, std::int32_t Col, std::int32_t Row, const std::string& ColumnName)
 {
+    // The document may have changed since the last refresh.
+    RefreshAvailableColumns();
     if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).AcceptsColumn) return false;
     TDataColumn* column = AvailableColumn(ColumnName);
     if (column == nullptr) return false;

@@ -102,6 +102,8 @@ private:
     TDataColumn* HeldColumn(TBindTable Table, std::int32_t Col, std::int32_t Row) const;
     TDataColumn* AvailableColumn(const std::string& Name) const;
     bool NamesBoundColumn(const std::string& Name) const;
+    // By address: the column may have left the document.
+    bool IsAvailableColumn(const TDataColumn* Column) const;
     void RefreshAvailableColumns();
     void FillFitParams();
     void FillFixedParams();
