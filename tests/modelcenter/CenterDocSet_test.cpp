@@ -20,9 +20,7 @@ protected:
         DocSetHooks().CreateModelingCenter = [](TDataConnection& Owner) {
             return std::make_unique<TModelingCenter>(*Owner.GridData(), &Owner);
         };
-        DocSetHooks().GetModelSettingsModelIndex = [](const std::string& FileName) {
-            return GetModelSettingsModelIndex(FileName);
-        };
+        DocSetHooks().GetModelSettingsModelIndex = [](const std::string& FileName) { return GetModelSettingsModelIndex(FileName); };
     }
     ~CenterDocSet() override
     {

@@ -225,7 +225,6 @@ TEST_F(ModelFiles, FitDataBlockRoundTripAndRowCountCheck)
     WriteInteger(5, truncated);
     truncated.Seek(0);
     EXPECT_THROW(reader->ReadModelFitDataFromStream(truncated), EReadError);
-
 }
 
 TEST_F(ModelFiles, FitDataRowOutsideTheDocumentIsRefused)

@@ -209,9 +209,8 @@ void TModelingCenter::ReadModelFitDataFromStream(TStream& Stream)
         rows.push_back(row);
     }
     const std::int32_t result = ReadInteger(Stream);
-    FFitResult = result >= 0 && result <= static_cast<std::int32_t>(TFitProgressResult::fprCancel)
-                     ? static_cast<TFitProgressResult>(result)
-                     : TFitProgressResult::fprNone;
+    FFitResult = result >= 0 && result <= static_cast<std::int32_t>(TFitProgressResult::fprCancel) ? static_cast<TFitProgressResult>(result)
+                                                                                                   : TFitProgressResult::fprNone;
     FPlotValid = ReadBoolean(Stream);
     FLimitXValues = ReadBoolean(Stream);
     if (FLimitXValues) {

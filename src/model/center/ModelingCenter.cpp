@@ -63,9 +63,15 @@ TModelingCenter::~TModelingCenter()
     FVectorPlot.reset();
 }
 
-std::int32_t TModelingCenter::ModelIndex() const { return FModel ? ModelIndexOf(*FModel) : -1; }
+std::int32_t TModelingCenter::ModelIndex() const
+{
+    return FModel ? ModelIndexOf(*FModel) : -1;
+}
 
-std::string TModelingCenter::Caption() const { return "Modeling center - " + FGridData.GetName(); }
+std::string TModelingCenter::Caption() const
+{
+    return "Modeling center - " + FGridData.GetName();
+}
 
 void TModelingCenter::PrepareToClose()
 {
@@ -73,7 +79,10 @@ void TModelingCenter::PrepareToClose()
     FSettings->WriteAllToReg(kModelingCenterRegKey);
 }
 
-bool TModelingCenter::ReadyForFit() const { return FInitialized && FModel != nullptr; }
+bool TModelingCenter::ReadyForFit() const
+{
+    return FInitialized && FModel != nullptr;
+}
 
 // ---- the model ---------------------------------------------------------------------------
 
@@ -177,7 +186,10 @@ void TModelingCenter::GetANewDefaultModel(std::int32_t NewModelIndex)
 
 // ---- options -------------------------------------------------------------------------------
 
-void TModelingCenter::SetFitOnlyMarkedRows(bool Value) { FFitOnlyMarkedRows = Value; }
+void TModelingCenter::SetFitOnlyMarkedRows(bool Value)
+{
+    FFitOnlyMarkedRows = Value;
+}
 
 void TModelingCenter::SetUseRangeAsFitConstraints(bool Value)
 {
@@ -186,7 +198,10 @@ void TModelingCenter::SetUseRangeAsFitConstraints(bool Value)
     FModelSettingsModified = true;
 }
 
-bool TModelingCenter::StoreChiSqr() const { return FStoreChiSqr; }
+bool TModelingCenter::StoreChiSqr() const
+{
+    return FStoreChiSqr;
+}
 
 void TModelingCenter::SetStoreChiSqr(bool Value)
 {
@@ -244,8 +259,7 @@ bool TModelingCenter::EditCell(TBindTable Table, std::int32_t Col, std::int32_t 
     if (!FTables.EditCell(Table, Col, Row, Text)) return false;
     // The plot's x column follows the independent variable when it was its
     // column, or when there was none.
-    if (Table == TBindTable::IndepVar && FModel && FModel->IndepVar() &&
-        (FPlotXCol == nullptr || FPlotXCol == indepCol)) {
+    if (Table == TBindTable::IndepVar && FModel && FModel->IndepVar() && (FPlotXCol == nullptr || FPlotXCol == indepCol)) {
         TCustomModelVariable& indep = *FModel->IndepVar();
         if (indep.InAssignment() == mvaColumn) FPlotXCol = indep.InCol();
     }
@@ -311,8 +325,7 @@ void TModelingCenter::RefreshAll()
 
 // ---- standard deviations -----------------------------------------------------------------------
 
-std::vector<std::string> TModelingCenter::EstimateStdDevs(bool OnlyUnspecified,
-                                                          const std::function<bool(TModelVar&, double)>& Accept)
+std::vector<std::string> TModelingCenter::EstimateStdDevs(bool OnlyUnspecified, const std::function<bool(TModelVar&, double)>& Accept)
 {
     std::vector<std::string> failed;
     if (!FModel) return failed;
