@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "core/base/Errors.h"
+#include "core/stream/Stream.h"
+#include "model/center/StdDevEstimate.h"
 #include "modelcenter/CenterTestSupport.h"
 
 namespace kelvix::testing {
@@ -248,6 +250,34 @@ TEST_F(CenterFit, CentreSettingsLiveInTheUserStore)
     next.CreateNewModel(-1);  // no payload: the last model's kind
     EXPECT_EQ(next.ModelIndex(), 2);
     EXPECT_EQ(next.Caption(), "Modeling center - " + Grid.GetName());
+}
+
+TEST_F(CenterFit, OutOfRangeStoredOptionsAreClamped)
+{
+    Center.Options().StdDevRowCount = 2;
+    Center.Options().StdDevPolynomial = 9;
+    Center.Options().GridIncrOption = 7;
+    Center.Options().RegistryModelIndex = 9;
+    Center.PrepareToClose();
+    TModelingCenter next(Grid, nullptr);
+    EXPECT_EQ(next.Options().StdDevRowCount, kMinStdDevRowCount);
+    EXPECT_EQ(next.Options().StdDevPolynomial, kMaxStdDevPolynomial);
+    EXPECT_EQ(next.Options().GridIncrOption, gioFirstRowOnly);
+    EXPECT_EQ(next.Options().RegistryModelIndex, 0);
+}
+
+TEST_F(CenterFit, DeletedPlotColumnIsForgotten)
+{
+    BuildFilm(Grid, 4);
+    Center.CreateNewModel(0);
+    Center.SetPlotXCol(Col(Grid, "F5"));
+    TDataColumns& cols = Grid.DataColumns();
+    cols.DeleteColumn(cols.GetColumnIndex("F5"));
+    Center.RefreshAll();
+    EXPECT_EQ(Center.PlotXCol(), nullptr);
+    EXPECT_EQ(Center.DataPlot().GetCount(), 0);
+    TMemoryStream stream;
+    Center.WriteModelSettingsToStream(stream);
 }
 
 }  // namespace

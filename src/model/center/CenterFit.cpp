@@ -29,6 +29,7 @@ TParamFitRows TModelingCenter::BuildRowsToFit()
     TParamFitRows rows;
     if (!FModel) throw Exception(kNoDataToFit);
     FModel->UnbindStaleColumns();
+    ForgetStalePlotXCol();
     TDataColumns& cols = FGridData.DataColumns();
     const bool fitting = FModel->FitParams().Count() > 0;
     const TCustomModelVariable* indep = FModel->IndepVar();

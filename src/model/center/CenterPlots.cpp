@@ -41,6 +41,7 @@ void TModelingCenter::SetFitSeriesVisible(bool Visible)
 
 void TModelingCenter::RebuildDataPlot()
 {
+    ForgetStalePlotXCol();
     FPlot->Clear();
     if (FModel && FPlotXCol != nullptr) {
         FModel->UnbindStaleColumns();
@@ -60,6 +61,7 @@ void TModelingCenter::RebuildDataPlot()
 
 void TModelingCenter::RebuildVectorPlot()
 {
+    ForgetStalePlotXCol();
     FVectorPlot->Clear();
     if (!FModel || FPlotXCol == nullptr) return;
     for (TModelParam* param : FModel->FitParams()) {

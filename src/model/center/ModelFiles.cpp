@@ -7,6 +7,7 @@
 #include "core/columns/DataColumn.h"
 #include "core/columns/DataColumns.h"
 #include "core/document/GridData.h"
+#include "core/document/SafeFileWriter.h"
 #include "core/settings/IniStore.h"
 #include "core/stream/Stream.h"
 #include "core/stream/TaggedStream.h"
@@ -60,14 +61,12 @@ void TModelingCenter::SaveToFile(const std::string& FileName)
 void TModelingCenter::WriteSettingsFile(const std::string& FileName)
 {
     KX_ASSERT(FModel != nullptr, "Modeling center has no model");
-    // The whole block is built first: a failure leaves no half file.
-    TMemoryStream block;
-    WriteBlockHeader(kModelFileBlockID, kModelFileBlockVersion, block);
-    WriteToStream(block);
-    const std::unique_ptr<TFileStream> file = CreateTaggedFile(FileName);
-    const std::vector<std::uint8_t> bytes = block.TakeBytes();
-    file->Write(bytes.data(), bytes.size());
-    file->Close();
+    // The old file stays until the new one is completely on disk.
+    TSafeFileWriter file(FileName);
+    WriteFileHeader(file.Stream());
+    WriteBlockHeader(kModelFileBlockID, kModelFileBlockVersion, file.Stream());
+    WriteToStream(file.Stream());
+    file.Commit();
 }
 
 void TModelingCenter::ReadSettingsFile(const std::string& FileName)
@@ -126,6 +125,7 @@ void TModelingCenter::WriteModelSettingsToStream(TStream& Stream)
     WriteDouble(FRightXLimit, Stream);
     WriteBoolean(FUseRangeAsFitConstraints, Stream);
     WriteBoolean(StoreChiSqr(), Stream);
+    ForgetStalePlotXCol();
     if (FPlotXCol != nullptr) {
         WriteColumnID(FPlotXCol->CreationID(), Stream);
     } else {
@@ -138,6 +138,7 @@ void TModelingCenter::ReadModelSettingsFromStream(TStream& Stream, bool IncludeX
 {
     const std::uint16_t version = ReadBlockHeader(kModelSettingsBlockID, kModelSettingsBlockVersion, Stream);
     FSettings->ReadSettingsFromStream(Stream);
+    ClampOptions();
     const std::uint16_t blockID = ReadWord(Stream);
     const std::int32_t index = ModelIndexOfBlockID(blockID);
     if (index < 0) throw EFileParserException("Unknown model block id " + std::to_string(blockID));

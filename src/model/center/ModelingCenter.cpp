@@ -52,6 +52,32 @@ TModelingCenter::TModelingCenter(TGridData& Data, TDataConnection* Connection)
     s.Add(o.AutoClearFitDataBeforeDoingAFit, "AutoClearFitDataBeforeDoingAFit", TVariant(d.AutoClearFitDataBeforeDoingAFit));
     s.Add(o.RegistryModelIndex, "RegistryModelIndex", d.RegistryModelIndex);
     s.ReadAllFromReg(kModelingCenterRegKey);
+    ClampOptions();
+    // The user's own look of the centre's plots, when there is one.
+    for (auto [plot, name] :
+         {std::pair{FPlot.get(), kModelingDataPlotTemplate}, std::pair{FVectorPlot.get(), kModelingVectorPlotTemplate}}) {
+        const std::string file = ModelDefaultsFolder().empty() ? std::string(name) : ModelDefaultsFolder() + "/" + name;
+        if (!FileExists(file)) continue;
+        try {
+            plot->InitForm(false, file);
+        } catch (const Exception&) {
+            // A damaged template leaves the plot as it is.
+        }
+    }
+}
+
+void TModelingCenter::ForgetStalePlotXCol()
+{
+    if (FPlotXCol != nullptr && FGridData.DataColumns().GetColumnIndex(FPlotXCol) == 0) FPlotXCol = nullptr;
+}
+
+void TModelingCenter::ClampOptions()
+{
+    TModelingCenterOptions& o = FOptions;
+    o.StdDevRowCount = std::clamp(o.StdDevRowCount, kMinStdDevRowCount, kMaxStdDevRowCount);
+    o.StdDevPolynomial = std::clamp(o.StdDevPolynomial, 0, kMaxStdDevPolynomial);
+    if (o.GridIncrOption < gioFirstRowOnly || o.GridIncrOption > gioAllRows) o.GridIncrOption = gioFirstRowOnly;
+    if (o.RegistryModelIndex < 0 || o.RegistryModelIndex >= ModelRegistryCount()) o.RegistryModelIndex = 0;
 }
 
 TModelingCenter::~TModelingCenter()
@@ -111,8 +137,12 @@ void TModelingCenter::ConnectModel()
     FModel->OnVariableSettingsChanged = refresh;
     FModel->OnParameterSettingsChanged = refresh;
     FModel->OnIndepVarSettingsChanged = [this](TCustomModelForm&) {
-        if (FModel && FModel->IndepVar() && FModel->IndepVar()->InAssignment() == mvaColumn) {
-            FPlotXCol = FModel->IndepVar()->InCol();
+        // The plot's x column follows the independent variable unless the
+        // user chose another one.
+        TCustomModelVariable* indep = FModel ? FModel->IndepVar() : nullptr;
+        if (indep != nullptr && indep->InAssignment() == mvaColumn &&
+            (FPlotXCol == nullptr || FPlotXCol == indep->PreviousInCol() || FGridData.DataColumns().GetColumnIndex(FPlotXCol) == 0)) {
+            FPlotXCol = indep->InCol();
         }
         RefreshAll();
     };
@@ -227,6 +257,7 @@ void TModelingCenter::ResetXLimits()
 {
     double lo = 0;
     double hi = 0;
+    ForgetStalePlotXCol();
     if (FPlotXCol != nullptr) {
         lo = std::numeric_limits<double>::infinity();
         hi = -lo;
@@ -318,6 +349,7 @@ void TModelingCenter::RefreshAll()
 {
     FTables.SetHideStdDev(FOptions.HideStdDevIfMoreThanOne);
     if (FModel) FModel->UnbindStaleColumns();
+    ForgetStalePlotXCol();
     FTables.Refresh();
     RebuildDataPlot();
     if (OnChanged) OnChanged();
@@ -329,6 +361,7 @@ std::vector<std::string> TModelingCenter::EstimateStdDevs(bool OnlyUnspecified, 
 {
     std::vector<std::string> failed;
     if (!FModel) return failed;
+    ForgetStalePlotXCol();
     for (TModelVar* var : FModel->Vars()) {
         // Only the measured curves of the data plot; a variable with its
         // own standard-deviation column needs no estimate.

@@ -208,6 +208,11 @@ public:
 
 private:
     void ConnectModel();
+    // The document does not tell the centre about deleted columns: the plot's
+    // x column is looked up before each use.
+    void ForgetStalePlotXCol();
+    // Values from a store or a file kept within what the controls allow.
+    void ClampOptions();
     void WriteSettingsFile(const std::string& FileName);
     void ReadSettingsFile(const std::string& FileName);
     void ReadLegacyTextFile(const std::string& FileName);
