@@ -185,6 +185,9 @@ TEST_F(CenterDocSet, CompleteModellingFileReadsRowsAndLimits)
     EXPECT_TRUE(read.LimitXValues());
     EXPECT_EQ(read.RightXLimit(), 250);
     EXPECT_EQ(read.Analysis().CurrentDataRow(), kRows);
+    // The fit curves of a valid plot are shown again.
+    EXPECT_TRUE(read.FitSeriesVisible());
+    EXPECT_EQ(read.VectorPlot().GetCount(), 3);
 
     // A file that claims more rows to fit than its document has.
     const std::string bad = Path("bad.kmd");

@@ -193,6 +193,7 @@ void TModelingCenter::WriteModelFitDataToStream(TStream& Stream)
 
 void TModelingCenter::ReadModelFitDataFromStream(TStream& Stream)
 {
+    KX_ASSERT(FModel != nullptr, "Modeling center has no model");
     const std::uint16_t version = ReadBlockHeader(kModelFitDataBlockID, kModelFitDataBlockVersion, Stream);
     const std::int32_t rowCount = FGridData.DataColumns().RowCount();
     const std::int32_t n = ReadInteger(Stream);
@@ -222,8 +223,10 @@ void TModelingCenter::ReadModelFitDataFromStream(TStream& Stream)
     FRowsToFit = std::move(rows);
     FModel->FindInAndOutCols();
     ApplyXLimitsToPlot();
+    FFitSeriesVisible = FPlotValid;
     RefreshAll();
-    if (FModel && !FRowsToFit.empty()) FAnalysis.Rebuild(*FModel, FRowsToFit, FPlotXCol, StdDevHidden());
+    RebuildVectorPlot();
+    if (!FRowsToFit.empty()) FAnalysis.Rebuild(*FModel, FRowsToFit, FPlotXCol, StdDevHidden());
 }
 
 void TModelingCenter::WriteModelSettingsToGridData()
