@@ -252,6 +252,28 @@ TEST_F(CenterFit, CentreSettingsLiveInTheUserStore)
     EXPECT_EQ(next.Caption(), "Modeling center - " + Grid.GetName());
 }
 
+TEST_F(CenterFit, DataPlotShowsMeasuredCurvesAgainstThePlotColumnWithLimitsAsCurtain)
+{
+    BuildFilm(Grid, 4);
+    Center.CreateNewModel(0);
+    TPlotEx& plot = Center.DataPlot();
+    ASSERT_EQ(Center.PlotXCol(), Col(Grid, "Time"));
+    // One measured curve per variable; "Fit F3" does not exist yet.
+    ASSERT_EQ(plot.GetCount(), Center.Model()->Vars().Count());
+    for (int i = 0; i < plot.GetCount(); ++i) EXPECT_EQ(plot.GetXCol(i), Col(Grid, "Time"));
+    EXPECT_NE(plot.GetLineSeriesFromCols(*Col(Grid, "Time"), *Col(Grid, "F3")), nullptr);
+    Center.SetXLimits(true, 200, 100);
+    EXPECT_TRUE(plot.UseShades());
+    EXPECT_EQ(plot.GetLeftShadeValue(), 100);
+    EXPECT_EQ(plot.GetRightShadeValue(), 200);
+    Center.ResetXLimits();
+    EXPECT_FALSE(plot.UseShades());
+    EXPECT_EQ(Center.LeftXLimit(), 60);
+    EXPECT_EQ(Center.RightXLimit(), 240);
+    Center.SetPlotXCol(Col(Grid, "D3"));
+    EXPECT_EQ(plot.GetXCol(0), Col(Grid, "D3"));
+}
+
 TEST_F(CenterFit, OutOfRangeStoredOptionsAreClamped)
 {
     Center.Options().StdDevRowCount = 2;
