@@ -137,6 +137,29 @@ TEST_F(CenterDocSet, FittedModelIsSavedWithTheDocument)
     EXPECT_EQ(CenterOf(Bundle(1)).ModelIndex(), 1);
 }
 
+TEST_F(CenterDocSet, ModelPanelChangesAreSavedWithTheDocument)
+{
+    // The model's own options (its panel) are model settings too: the
+    // document's save must carry them.
+    const std::string file = WriteFilm("film.ktd");
+    ASSERT_TRUE(Set->LoadFile(file, "", false));
+    TDataConnection& bundle = Bundle(1);
+    bundle.NewModelingCenter(nullptr, 0);
+    TModelingCenter& center = CenterOf(bundle);
+    ASSERT_FALSE(center.ModelSettingsModified());
+    auto& visco = dynamic_cast<TViscoModelForm&>(*center.Model());
+    ASSERT_FALSE(visco.IncludeLayer2());
+    visco.SetIncludeLayer2(true);
+    EXPECT_TRUE(center.ModelSettingsModified());
+    ASSERT_TRUE(bundle.Save(nullptr));
+
+    Set = std::make_unique<TDataConnections>(Host);
+    ASSERT_TRUE(Set->LoadFile(file, "", false));
+    Bundle(1).ShowModelingCenter();
+    EXPECT_TRUE(dynamic_cast<TViscoModelForm&>(*CenterOf(Bundle(1)).Model()).IncludeLayer2());
+    EXPECT_FALSE(CenterOf(Bundle(1)).ModelSettingsModified());
+}
+
 TEST_F(CenterDocSet, ModelSettingsFileThroughTheBundle)
 {
     const std::string file = WriteFilm("film.ktd");

@@ -133,7 +133,12 @@ void TModelingCenter::ConnectModel()
 {
     // A model's own changes (its panel, its parameter table) show in the
     // tables, the info panel and the plot.
-    auto refresh = [this](TCustomModelForm&) { RefreshAll(); };
+    // Changes made in the model's panel are changes of the model settings,
+    // which the document must save.
+    auto refresh = [this](TCustomModelForm&) {
+        if (FOwnModelChange == 0) FModelSettingsModified = true;
+        RefreshAll();
+    };
     FModel->OnVariableSettingsChanged = refresh;
     FModel->OnParameterSettingsChanged = refresh;
     FModel->OnIndepVarSettingsChanged = [this](TCustomModelForm&) {
@@ -144,6 +149,7 @@ void TModelingCenter::ConnectModel()
             (FPlotXCol == nullptr || FPlotXCol == indep->PreviousInCol() || FGridData.DataColumns().GetColumnIndex(FPlotXCol) == 0)) {
             FPlotXCol = indep->InCol();
         }
+        if (FOwnModelChange == 0) FModelSettingsModified = true;
         RefreshAll();
     };
 }
@@ -162,6 +168,7 @@ void TModelingCenter::AutoEstimateSensorStdDevs()
 
 void TModelingCenter::AssignNewModel(std::int32_t NewModelIndex)
 {
+    const TOwnModelChange own(FOwnModelChange);
     if (FModel && ModelIndex() == NewModelIndex) {
         FModel->Initialize(&FGridData);
     } else {
@@ -190,6 +197,7 @@ void TModelingCenter::AssignNewModel(std::int32_t NewModelIndex)
 
 void TModelingCenter::GetANewDefaultModel(std::int32_t NewModelIndex)
 {
+    const TOwnModelChange own(FOwnModelChange);
     const std::string defaults = DefaultModelSettingsFileName(NewModelIndex);
     if (NewModelsUseLastSettings && NewModelsUseLastSettings()) {
         AssignNewModel(NewModelIndex);

@@ -252,6 +252,16 @@ private:
     bool FFitSeriesVisible = false;
     bool FPlotValid = false;
     bool FStoreChiSqr = false;
+    // Above 0 while the centre itself builds or reads the model: the
+    // model's notifications then are no user changes.
+    std::int32_t FOwnModelChange = 0;
+    struct TOwnModelChange {
+        explicit TOwnModelChange(std::int32_t& Depth) : FDepth(Depth) { ++FDepth; }
+        ~TOwnModelChange() { --FDepth; }
+        TOwnModelChange(const TOwnModelChange&) = delete;
+        TOwnModelChange& operator=(const TOwnModelChange&) = delete;
+        std::int32_t& FDepth;
+    };
 };
 
 }  // namespace kelvix
