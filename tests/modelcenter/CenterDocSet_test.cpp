@@ -148,6 +148,11 @@ TEST_F(CenterDocSet, ModelPanelChangesAreSavedWithTheDocument)
     TModelingCenter& center = CenterOf(bundle);
     ASSERT_FALSE(center.ModelSettingsModified());
     auto& visco = dynamic_cast<TViscoModelForm&>(*center.Model());
+    // A notification that changed nothing (a panel showing its values) is
+    // no change.
+    visco.VariableSettingsChanged();
+    visco.ParameterSettingsChanged();
+    EXPECT_FALSE(center.ModelSettingsModified());
     ASSERT_FALSE(visco.IncludeLayer2());
     visco.SetIncludeLayer2(true);
     EXPECT_TRUE(center.ModelSettingsModified());

@@ -88,7 +88,7 @@ void TModelingCenter::ReadSettingsFile(const std::string& FileName)
 
 void TModelingCenter::ReadLegacyTextFile(const std::string& FileName)
 {
-    const TOwnModelChange own(FOwnModelChange);
+    const TOwnModelChange own(*this);
     std::vector<std::string> lines = ReadTextLines(FileName);
     lines.insert(lines.begin(), "[Settings]");
     const TIniStore ini(lines);
@@ -137,7 +137,7 @@ void TModelingCenter::WriteModelSettingsToStream(TStream& Stream)
 
 void TModelingCenter::ReadModelSettingsFromStream(TStream& Stream, bool IncludeXLimits)
 {
-    const TOwnModelChange own(FOwnModelChange);
+    const TOwnModelChange own(*this);
     const std::uint16_t version = ReadBlockHeader(kModelSettingsBlockID, kModelSettingsBlockVersion, Stream);
     FSettings->ReadSettingsFromStream(Stream);
     ClampOptions();
@@ -195,7 +195,7 @@ void TModelingCenter::WriteModelFitDataToStream(TStream& Stream)
 
 void TModelingCenter::ReadModelFitDataFromStream(TStream& Stream)
 {
-    const TOwnModelChange own(FOwnModelChange);
+    const TOwnModelChange own(*this);
     KX_ASSERT(FModel != nullptr, "Modeling center has no model");
     const std::uint16_t version = ReadBlockHeader(kModelFitDataBlockID, kModelFitDataBlockVersion, Stream);
     const std::int32_t rowCount = FGridData.DataColumns().RowCount();
@@ -238,7 +238,7 @@ void TModelingCenter::WriteModelSettingsToGridData()
     WriteModelSettingsToStream(stream);
     FGridData.SetModelSettings(stream.TakeBytes());
     // The document carries them now and tracks the change itself.
-    FModelSettingsModified = false;
+    SetNotModifiedModelSettings();
 }
 
 }  // namespace kelvix

@@ -125,7 +125,7 @@ void TModelingCenter::CreateNewModel(std::int32_t AModelIndex)
         GetANewDefaultModel(index);
     }
     RefreshAll();
-    FModelSettingsModified = false;
+    SetNotModifiedModelSettings();
     FFitDataModified = false;
 }
 
@@ -136,7 +136,7 @@ void TModelingCenter::ConnectModel()
     // Changes made in the model's panel are changes of the model settings,
     // which the document must save.
     auto refresh = [this](TCustomModelForm&) {
-        if (FOwnModelChange == 0) FModelSettingsModified = true;
+        ModelNotified();
         RefreshAll();
     };
     FModel->OnVariableSettingsChanged = refresh;
@@ -149,9 +149,36 @@ void TModelingCenter::ConnectModel()
             (FPlotXCol == nullptr || FPlotXCol == indep->PreviousInCol() || FGridData.DataColumns().GetColumnIndex(FPlotXCol) == 0)) {
             FPlotXCol = indep->InCol();
         }
-        if (FOwnModelChange == 0) FModelSettingsModified = true;
+        ModelNotified();
         RefreshAll();
     };
+}
+
+std::vector<std::uint8_t> TModelingCenter::ModelSettingsBytes() const
+{
+    if (!FModel) return {};
+    TMemoryStream stream;
+    FModel->SaveToStream(stream);
+    return stream.TakeBytes();
+}
+
+void TModelingCenter::TakeModelSnapshot()
+{
+    try {
+        FModelSnapshot = ModelSettingsBytes();
+    } catch (const std::exception&) {
+        FModelSnapshot.clear();
+    }
+}
+
+void TModelingCenter::ModelNotified()
+{
+    if (FOwnModelChange > 0 || FModelSettingsModified) return;
+    const std::vector<std::uint8_t> now = ModelSettingsBytes();
+    if (now != FModelSnapshot) {
+        FModelSettingsModified = true;
+        FModelSnapshot = now;
+    }
 }
 
 void TModelingCenter::AutoEstimateSensorStdDevs()
@@ -168,7 +195,7 @@ void TModelingCenter::AutoEstimateSensorStdDevs()
 
 void TModelingCenter::AssignNewModel(std::int32_t NewModelIndex)
 {
-    const TOwnModelChange own(FOwnModelChange);
+    const TOwnModelChange own(*this);
     if (FModel && ModelIndex() == NewModelIndex) {
         FModel->Initialize(&FGridData);
     } else {
@@ -197,7 +224,7 @@ void TModelingCenter::AssignNewModel(std::int32_t NewModelIndex)
 
 void TModelingCenter::GetANewDefaultModel(std::int32_t NewModelIndex)
 {
-    const TOwnModelChange own(FOwnModelChange);
+    const TOwnModelChange own(*this);
     const std::string defaults = DefaultModelSettingsFileName(NewModelIndex);
     if (NewModelsUseLastSettings && NewModelsUseLastSettings()) {
         AssignNewModel(NewModelIndex);

@@ -190,7 +190,11 @@ public:
     bool Modified() const { return FModelSettingsModified || FFitDataModified; }
     bool FitDataModified() const { return FFitDataModified; }
     void SetNotModifiedFitData() { FFitDataModified = false; }
-    void SetNotModifiedModelSettings() { FModelSettingsModified = false; }
+    void SetNotModifiedModelSettings()
+    {
+        FModelSettingsModified = false;
+        TakeModelSnapshot();
+    }
     void SetSettingsFileName(const std::string& Name) { FSettingsFileName = Name; }
 
     // ---- the window's hooks ------------------------------------------------------
@@ -253,14 +257,24 @@ private:
     bool FPlotValid = false;
     bool FStoreChiSqr = false;
     // Above 0 while the centre itself builds or reads the model: the
-    // model's notifications then are no user changes.
+    // model's notifications then are no user changes. When the outermost
+    // of these ends, the model's settings become the state that later
+    // notifications are compared with, so that a notification that changed
+    // nothing (a panel showing its values) does not mark them modified.
     std::int32_t FOwnModelChange = 0;
+    std::vector<std::uint8_t> FModelSnapshot;
+    std::vector<std::uint8_t> ModelSettingsBytes() const;
+    void TakeModelSnapshot();
+    void ModelNotified();
     struct TOwnModelChange {
-        explicit TOwnModelChange(std::int32_t& Depth) : FDepth(Depth) { ++FDepth; }
-        ~TOwnModelChange() { --FDepth; }
+        explicit TOwnModelChange(TModelingCenter& Center) : FCenter(Center) { ++FCenter.FOwnModelChange; }
+        ~TOwnModelChange()
+        {
+            if (--FCenter.FOwnModelChange == 0) FCenter.TakeModelSnapshot();
+        }
         TOwnModelChange(const TOwnModelChange&) = delete;
         TOwnModelChange& operator=(const TOwnModelChange&) = delete;
-        std::int32_t& FDepth;
+        TModelingCenter& FCenter;
     };
 };
 
