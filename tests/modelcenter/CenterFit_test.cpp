@@ -132,6 +132,25 @@ TEST_F(CenterFit, FitsAGrowingFilmThroughTheDirectRunner)
     for (std::int32_t r = 1; r <= kRows; ++r) EXPECT_FALSE(Col(Grid, "Fit L1 visc")->GetHasValue(r));
 }
 
+TEST_F(CenterFit, AutoClearEmptiesTheFitColumnsBeforeTheNextFit)
+{
+    SetUpFilm(4);
+    ASSERT_EQ(Center.Fit(&Runner), TFitProgressResult::fprOK) << Center.LastFitError();
+    TDataColumn* visc = Col(Grid, "Fit L1 visc");
+    for (std::int32_t r = 1; r <= 4; ++r) ASSERT_TRUE(visc->GetHasValue(r));
+    // Only rows 2 and 3 next time (60 s per row).
+    Center.SetXLimits(true, 100, 200);
+    Center.Options().AutoClearFitDataBeforeDoingAFit = false;
+    ASSERT_EQ(Center.Fit(&Runner), TFitProgressResult::fprOK);
+    EXPECT_TRUE(visc->GetHasValue(1));
+    Center.Options().AutoClearFitDataBeforeDoingAFit = true;
+    ASSERT_EQ(Center.Fit(&Runner), TFitProgressResult::fprOK);
+    EXPECT_FALSE(visc->GetHasValue(1));
+    EXPECT_TRUE(visc->GetHasValue(2));
+    EXPECT_TRUE(visc->GetHasValue(3));
+    EXPECT_FALSE(visc->GetHasValue(4));
+}
+
 TEST_F(CenterFit, AFailingFitEndsAbortedWithTheThreadsMessage)
 {
     SetUpFilm(3);
@@ -174,6 +193,17 @@ TEST_F(CenterFit, StandardDeviationsByEstimateAndByHand)
     EXPECT_EQ(Var("D3")->StdDev(), 2e-8);
     Center.SetManualStdDev(*Var("D3"), -1);  // a failed estimate changes nothing
     EXPECT_EQ(Var("D3")->StdDev(), 2e-8);
+
+    // A single measured variable with the option on hides the column.
+    auto& visco = dynamic_cast<TViscoModelForm&>(*Center.Model());
+    for (std::int32_t n : kOvertones) {
+        if (n != 3) visco.SetVariableIncluded(visco.FVar(n), false);
+        visco.SetVariableIncluded(visco.DVar(n), false);
+    }
+    ASSERT_EQ(Center.Model()->Vars().Count(), 1);
+    EXPECT_TRUE(Center.StdDevHidden());
+    Center.Options().HideStdDevIfMoreThanOne = false;
+    EXPECT_FALSE(Center.StdDevHidden());
 }
 
 TEST_F(CenterFit, NewModelEstimatesSensorStdDevsWhenAsked)
