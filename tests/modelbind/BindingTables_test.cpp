@@ -4,6 +4,7 @@
 
 #include "kinetic/KineticTestSupport.h"
 #include "model/kinetic/UserModel.h"
+#include "model/visco/ViscoModel.h"
 #include "support/Expect.h"
 
 namespace kelvix::testing {
@@ -451,6 +452,49 @@ TEST_F(BindingTables, StdDevColumnHiddenOnlyForASingleVariable)
     EXPECT_TRUE(Tables.StdDevColumnHidden());
     Tables.SetModel(nullptr);
     EXPECT_FALSE(Tables.StdDevColumnHidden());
+}
+
+}  // namespace
+}  // namespace kelvix::testing
+
+namespace kelvix::testing {
+namespace {
+
+// The viscoelastic model at its defaults: its parameters stay within their
+// global bounds, and its fitted vectors show their out-columns.
+class ViscoBindingTables : public DocumentTest {
+protected:
+    ViscoBindingTables()
+    {
+        AddColumn("Time", {0, 1, 2});
+        AddColumn("F3", {-10, -11, -12});
+        AddColumn("D3", {1, 1.1, 1.2});
+        AddColumn("L1 visc fit", {kNoValue, kNoValue, kNoValue});
+        Model.Create();
+        Model.Initialize(&Doc);
+        Tables.SetModel(&Model);
+    }
+    TViscoModelForm Model;
+    kelvix::TBindingTables Tables;
+};
+
+TEST_F(ViscoBindingTables, DefaultsGiveNoParameterMessages)
+{
+    const TBindingMessages m = Tables.Messages();
+    for (const std::string& e : m.Errors) EXPECT_EQ(e.rfind("Parameters: ", 0), std::string::npos) << e;
+    ASSERT_EQ(Tables.RowCount(TBindTable::FitParams), Model.FitParams().Count() + 1);
+    ASSERT_EQ(Tables.RowCount(TBindTable::FixedParams), Model.FixedParams().Count() + 1);
+    bool shown = false;
+    for (std::int32_t row = 1; row < Tables.RowCount(TBindTable::FitParams); ++row)
+        if (Tables.FitParamAt(row) == &Model.Param(vpL1Visc)) {
+            EXPECT_EQ(Tables.Cell(TBindTable::FitParams, fpcColName, row).Text, "L1 visc fit");
+            shown = true;
+        }
+    EXPECT_TRUE(shown);
+    ASSERT_GE(Tables.RowCount(TBindTable::MeasData), 2);
+    EXPECT_EQ(Tables.MeasVarAt(1)->InCol(), Col("F3"));
+    EXPECT_EQ(Tables.Cell(TBindTable::MeasData, mdcFittedValue, 1).Text, "Fit F3");
+    EXPECT_EQ(Tables.Cell(TBindTable::IndepVar, ivcInput, 1).Text, "Time");
 }
 
 }  // namespace
