@@ -1,5 +1,6 @@
 #include "model/center/BindingTables.h"
 
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
