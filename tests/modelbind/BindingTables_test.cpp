@@ -77,6 +77,23 @@ TEST_F(BindingTables, LayoutOfTheFourTables)
     empty.SetModel(nullptr);
     EXPECT_EQ(empty.RowCount(TBindTable::MeasData), 1);
     EXPECT_EQ(empty.Cell(TBindTable::MeasData, mdcVariable, 0).Text, "Variable");
+
+    // A model not bound to a document yet.
+    TfrmUserModel unbound;
+    unbound.Create();
+    unbound.Param(1).Fit = true;
+    unbound.Param(1).SetVctr(true);
+    empty.SetModel(&unbound);
+    EXPECT_EQ(empty.RowCount(TBindTable::FitParams), 2);
+    EXPECT_EQ(empty.Cell(TBindTable::FitParams, fpcColName, 1).Text, "");
+    EXPECT_EQ(empty.Cell(TBindTable::MeasData, mdcFittedValue, 1).Text, "");
+    EXPECT_FALSE(empty.EditCell(TBindTable::FitParams, fpcColName, 1, "Alpha"));
+    EXPECT_TRUE(empty.SetChecked(TBindTable::FitParams, fpcVctr, 1, false));
+    EXPECT_TRUE(empty.SetChecked(TBindTable::FixedParams, xpcVctr, 1, true));
+    EXPECT_TRUE(empty.EditCell(TBindTable::IndepVar, ivcInput, 1, "3"));
+    EXPECT_TRUE(empty.EditCell(TBindTable::MeasData, mdcFittedValue, 1, "Alpha"));
+    EXPECT_FALSE(empty.DropColumn(TBindTable::MeasData, mdcMeasValue, 1, "Alpha"));
+    EXPECT_FALSE(empty.Messages().Errors.empty());
 }
 
 struct TNumberCase {
