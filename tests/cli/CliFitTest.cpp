@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -59,7 +60,7 @@ protected:
     void SetUp() override
     {
         TCliTest::SetUp();
-        const TRun synth = Run("synth " + Path("film.ktd") + " --film voigt --rows 30 --overtones 3,5,7 --noise 0,0");
+        const TRun synth = Run("synth " + Path("film.ktd") + " --film voigt --rows 30 --overtones 3,5,7 --noise 0.001,0.0001");
         ASSERT_EQ(synth.Status, 0) << synth.Err;
     }
 };
@@ -100,7 +101,9 @@ TEST_F(CliFitTest, TheFitRecoversTheFilmAndTheSavedSettingsFitTheSameAgain)
     for (const auto& [name, values] : cols) {
         ASSERT_EQ(cols2.count(name), 1U) << name;
         for (std::size_t r = 0; r < values.size(); ++r)
-            if (!std::isnan(values[r])) EXPECT_NEAR(cols2[name][r], values[r], 1e-9 * std::max(1.0, std::fabs(values[r]))) << name << r;
+            if (!std::isnan(values[r])) {
+                EXPECT_NEAR(cols2[name][r], values[r], 1e-9 * std::max(1.0, std::fabs(values[r]))) << name << r;
+            }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
+#include "core/columns/DataColumn.h"
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
 #include "model/kinetic/KineticModels.h"
@@ -36,7 +37,8 @@ const char* const kFitHelp =
     "values, the chi-square column when asked for, and the model settings (so\n"
     "the program's modelling centre opens with this model). Output columns are\n"
     "named as in the program (\"Fit F_1:3\", the parameter's name ...) and tagged\n"
-    "for modelling. A progress line goes to standard error; Ctrl+C cancels and\n"
+    "for modelling. Measured columns without a standard deviation get one from\n"
+    "their noise. A progress line goes to standard error; Ctrl+C cancels and\n"
     "writes nothing. On success a JSON summary is printed:\n"
     "  {\"model\": ..., \"rows_fitted\": N, \"total_chisqr\": X, \"seconds\": S}\n"
     "\n"
@@ -288,11 +290,20 @@ int RunFit(const std::vector<std::string>& rawArgs)
     model.ParameterSettingsChanged();
     center.RefreshAll();
 
-    if (!model.Errors().empty()) {
-        std::string text;
-        for (const std::string& e : model.Errors()) text += (text.empty() ? "" : "; ") + e;
-        throw Exception("the model is not ready: " + text);
+    // A measured variable without a standard deviation gets one from the
+    // noise of its column, as the program's automatic estimate does.
+    if (model.InclParamsToFitCount() > 0) {
+        for (TModelVar* var : model.Vars())
+            if (var->StdDevAssignment() == mvaNone && var->InAssignment() == mvaColumn)
+                std::cerr << "kelvix-cli fit: note: estimating the standard deviation of \"" << var->InCol()->Name()
+                          << "\" from its noise\n";
+        center.EstimateStdDevs(true, [](TModelVar&, double) { return true; });
+        center.RefreshAll();
     }
+    std::string errors;
+    for (const TInfoLine& line : center.InfoLines())
+        if (line.Kind == TInfoLine::ikError) errors += (errors.empty() ? "" : "; ") + line.Text;
+    if (!errors.empty()) throw Exception("the model is not ready: " + errors);
 
     gInterrupted.store(false);
     auto previous = std::signal(SIGINT, OnInterrupt);

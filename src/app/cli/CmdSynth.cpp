@@ -49,7 +49,8 @@ const char* const kSynthHelp =
     "Writes a data file whose shifts are what the viscoelastic model predicts for\n"
     "a Voigt film growing in water on a 4.95 MHz quartz sensor (shifts relative to\n"
     "water), with Gaussian noise: a known answer for fitting. Columns Time_1 (s),\n"
-    "F_1:n (Hz, shown divided by n) and D_1:n (1E-6), tagged for modelling. Over\n"
+    "F_1:n (Hz, shown divided by n) and D_1:n (1E-6), tagged for modelling, with\n"
+    "the noise as their standard deviation. Over\n"
     "the rows the film's thickness grows from 20 to 80 nm, its shear modulus\n"
     "from 0.2 to 0.4 MPa and its viscosity from 2 to 3 mPa s; density 1000 kg/m3.\n"
     "  --overtones LIST       odd overtones (default 3,5,7,9,11)\n"
@@ -129,6 +130,12 @@ void WriteFilmDocument(const TArgs& args, const std::string& out)
             fd[i].first->SetValueAsUnscaledDouble(r, df + sigmaF * noise(random));
             fd[i].second->SetValueAsUnscaledDouble(r, dd + sigmaD * 1e-6 * noise(random));
         }
+    }
+    // The noise is known: the columns carry it, so models use it as the
+    // measurement's standard deviation.
+    for (auto& [f, d] : fd) {
+        if (sigmaF > 0) f->SetStdDev(sigmaF);
+        if (sigmaD > 0) d->SetStdDev(sigmaD * 1e-6);
     }
     AssignColumnModelTypeInfo(cols, TKFileFormat{});
     SaveDocument(doc, out, TOutputOptions{});

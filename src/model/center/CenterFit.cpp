@@ -37,6 +37,7 @@ TParamFitRows TModelingCenter::BuildRowsToFit()
     if (xCol == nullptr && indep != nullptr && indep->InAssignment() == mvaColumn) xCol = indep->InCol();
     const std::int32_t rowCount = cols.RowCount();
     for (std::int32_t r = 1; r <= rowCount; ++r) {
+        if (r < FFirstRow || (FLastRow > 0 && r > FLastRow)) continue;
         if (cols.GetMasked(r)) continue;
         if (FFitOnlyMarkedRows && !cols.GetMarked(r)) continue;
         if (indep != nullptr && ColumnLacksValue(*indep, r)) continue;

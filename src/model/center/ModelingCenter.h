@@ -135,6 +135,13 @@ public:
     // ---- fitting ----------------------------------------------------------------
     // Raises "No data to fit or plot!" when no row qualifies.
     TParamFitRows BuildRowsToFit();
+    // Only data rows First..Last (from 1; Last 0: to the end) qualify; the
+    // command line's --rows. Not part of the saved settings.
+    void SetRowRange(std::int32_t First, std::int32_t Last)
+    {
+        FFirstRow = First;
+        FLastRow = Last;
+    }
     // "Fit All" / "Plot All" etc.: the caption of the fit action.
     std::string FitActionCaption(bool MarkedOnly) const;
     // Creates the output columns, initialises the model for the fit, builds
@@ -233,6 +240,8 @@ private:
     TBindingTables FTables;
     TFitAnalysis FAnalysis;
     TParamFitRows FRowsToFit;
+    std::int32_t FFirstRow = 1;
+    std::int32_t FLastRow = 0;
     TFitProgressResult FFitResult = TFitProgressResult::fprNone;
     std::string FChiSqrText;
     std::string FLastFitError;
