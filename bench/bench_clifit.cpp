@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ struct TChild {
     double PeakMB = 0;
 };
 
-TChild RunChild(const std::vector<std::string>& Args)
+TChild RunChild(const std::vector<std::string>& Args, const std::string& Stdout = "/dev/null")
 {
     std::vector<char*> argv;
     for (const std::string& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -37,6 +39,7 @@ TChild RunChild(const std::vector<std::string>& Args)
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stderr);
+        std::freopen(Stdout.c_str(), "w", stdout);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -71,12 +74,21 @@ int main(int argc, char** argv)
                                  "--set", "Layer1 dens=1000", "--fit", "Layer1 visc,Layer1 shear,Layer1 thick", "--range",
                                  "Layer1 visc=0.001:0.01:4:log", "--range", "Layer1 shear=1e4:1e6:5:log", "--range",
                                  "Layer1 thick=1e-8:2e-7:5:log", "-o", out});
-    const double columnsMB = std::stod(rows) * 11 * 8 / 1048576.0;
-    std::printf("rows %s, file %.1f MB (11 columns: %.1f MB of values)\n", rows.c_str(),
-                static_cast<double>(std::filesystem::file_size(film)) / 1048576.0, columnsMB);
+    // The fitted document's columns, from its description.
+    const std::string infoOut = (dir / "info.json").string();
+    RunChild({cli, "info", out}, infoOut);
+    std::ifstream in(infoOut);
+    const std::string info((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int columns = 0;
+    for (std::size_t at = info.find("\"values\""); at != std::string::npos; at = info.find("\"values\"", at + 1)) ++columns;
+    const double documentMB = std::stod(rows) * columns * 8 / 1048576.0;
+    const TChild idle = RunChild({cli, "--version"});
+    std::printf("rows %s, input file %.1f MB (11 columns)\n", rows.c_str(), static_cast<double>(std::filesystem::file_size(film)) / 1048576.0);
+    std::printf("program alone (kelvix-cli --version): peak %.1f MB\n", idle.PeakMB);
     std::printf("open only (kelvix-cli info): %.2f s, peak %.1f MB\n", open.Seconds, open.PeakMB);
-    std::printf("fit end to end (kelvix-cli fit): status %d, %.2f s, peak %.1f MB (%.2f x the open)\n", fit.Status, fit.Seconds,
-                fit.PeakMB, fit.PeakMB / open.PeakMB);
+    std::printf("fit end to end (kelvix-cli fit): status %d, %.2f s, peak %.1f MB\n", fit.Status, fit.Seconds, fit.PeakMB);
+    std::printf("fitted document: %d columns, %.1f MB of values; the fit's peak above the program alone is %.2f x that\n", columns,
+                documentMB, (fit.PeakMB - idle.PeakMB) / documentMB);
     std::filesystem::remove_all(dir);
     return fit.Status == 0 ? 0 : 1;
 }

@@ -255,6 +255,7 @@ int RunFit(const std::vector<std::string>& rawArgs)
     TGridData& doc = *docs[static_cast<std::size_t>(docIndex - 1)];
 
     TModelingCenter center(doc, nullptr);
+    center.SetPlotsEnabled(false);
     if (settingsFile) {
         center.LoadFromFile(*settingsFile);
     } else {

@@ -43,7 +43,7 @@ void TModelingCenter::RebuildDataPlot()
 {
     ForgetStalePlotXCol();
     FPlot->Clear();
-    if (FModel && FPlotXCol != nullptr) {
+    if (FModel && FPlotXCol != nullptr && FPlotsEnabled) {
         FModel->UnbindStaleColumns();
         for (TModelVar* var : FModel->Vars()) {
             const std::string caption = var->GetCaption(TModelSide::msIn);
@@ -63,7 +63,7 @@ void TModelingCenter::RebuildVectorPlot()
 {
     ForgetStalePlotXCol();
     FVectorPlot->Clear();
-    if (!FModel || FPlotXCol == nullptr) return;
+    if (!FModel || FPlotXCol == nullptr || !FPlotsEnabled) return;
     for (TModelParam* param : FModel->FitParams()) {
         if (!param->Vctr() || param->OutAssignment() != mvaColumn || !SameDocument(FPlotXCol, param->OutCol())) continue;
         FVectorPlot->AddColSeries(FPlotXCol, param->OutCol(), nullptr, param->GetCaption(TModelSide::msOut), TPlotVertAxis::aLeftAxis);

@@ -175,6 +175,9 @@ public:
     // Measured curves (in-columns against PlotXCol) and fit curves
     // (out-columns).
     void RebuildDataPlot();
+    // Without a window (kelvix-cli) the plots stay empty: their curves cost
+    // time and memory on every rebuild and nobody sees them.
+    void SetPlotsEnabled(bool Value) { FPlotsEnabled = Value; }
     void RebuildVectorPlot();
 
     // ---- default settings --------------------------------------------------------
@@ -241,6 +244,7 @@ private:
     TFitAnalysis FAnalysis;
     TParamFitRows FRowsToFit;
     std::int32_t FFirstRow = 1;
+    bool FPlotsEnabled = true;
     std::int32_t FLastRow = 0;
     TFitProgressResult FFitResult = TFitProgressResult::fprNone;
     std::string FChiSqrText;
