@@ -32,6 +32,10 @@
 #include "core/ui/platform/ShellRequests.h"
 #include "import/classic/AcquisitionReaders.h"
 #include "import/ui/FormKsdTranscriber.h"
+#include "model/center/ModelRegistry.h"
+#include "model/center/ModelingCenter.h"
+#include "model/thread/FitRunner.h"
+#include "model/ui/center/FormModelingCenter.h"
 #include "plot/data/LegacyPlotForm.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/data/PlotData.h"
@@ -100,6 +104,45 @@ void UnwirePlotWindows()
     ConnectFormulaPlotUpdates(nullptr);
 }
 
+void WireModelingCenter(TFormMain& MainForm, TMainSettings& Settings)
+{
+    TMdiWindowHost& host = MainForm.Host();
+    host.RegisterFactory(TWindowKind::ModelingCenter, [](void* owner) -> QWidget* {
+        auto* center = dynamic_cast<TModelingCenter*>(static_cast<IModelingCenter*>(owner));
+        KX_ASSERT(center != nullptr, "Modeling center is not assigned");
+        return new TfrmModelingCenter(*center, nullptr);
+    });
+    TDocSetHooks& seams = DocSetHooks();
+    seams.CreateModelingCenter = [&Settings](TDataConnection& Owner) -> std::unique_ptr<IModelingCenter> {
+        KX_ASSERT(Owner.GridData() != nullptr, "Data document is not assigned");
+        auto center = std::make_unique<TModelingCenter>(*Owner.GridData(), &Owner);
+        // The modelling preferences are read when a model is made, so a
+        // change in the preferences counts from the next model on.
+        center->NewModelsUseLastSettings = [&Settings] { return Settings.FLastUsedModelSettingsAsDefault; };
+        center->SetNewModelsUseLastSettings = [&Settings](bool Value) {
+            Settings.FLastUsedModelSettingsAsDefault = Value;
+            Settings.UpdateMiscSettings();
+        };
+        center->AutoEstimateStdDevs = [&Settings] { return Settings.FAutoCalculateFnDStdDev; };
+        return center;
+    };
+    seams.GetModelSettingsModelIndex = [](const std::string& FileName) { return GetModelSettingsModelIndex(FileName); };
+    seams.ReadDataWindowSettings = [](TDataConnection& Connection, TStream& Stream) { ReadDataWindowSettings(Connection, Stream); };
+    seams.AddRecentModelDataFile = [&Settings](const std::string& FileName) { Settings.InsertModelFitData(FileName); };
+    seams.AddRecentModelSettingsFile = [&Settings](const std::string& FileName) { Settings.InsertModelSetting(FileName); };
+    SetModelDefaultsFolder(UserDataFolder());
+}
+
+void UnwireModelingCenter()
+{
+    TDocSetHooks& seams = DocSetHooks();
+    seams.CreateModelingCenter = nullptr;
+    seams.GetModelSettingsModelIndex = nullptr;
+    seams.AddRecentModelDataFile = nullptr;
+    seams.AddRecentModelSettingsFile = nullptr;
+    SetModelDefaultsFolder(std::string());
+}
+
 void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
 {
     TMdiWindowHost& host = MainForm.Host();
@@ -128,10 +171,12 @@ void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
         if (TDataConnection* c = ConnectionOfDocument(connections, data)) c->ShowModelingCenter();
     };
     WirePlotWindows(MainForm, Settings);
+    WireModelingCenter(MainForm, Settings);
 }
 
 void UnwireWindows()
 {
+    UnwireModelingCenter();
     UnwirePlotWindows();
     DocSetHooks().NotesEditorOf = nullptr;
     DocSetHooks().ShowAcquisitionFileManager = nullptr;
