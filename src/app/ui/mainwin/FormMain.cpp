@@ -60,6 +60,7 @@
 namespace kelvix::ui {
 
 static_assert(TfrmPlotEx::kHelpContext == kPlotWindowHelpContext, "F1 on a plot window opens the plot window's page");
+static_assert(TfrmModelingCenter::kHelpContext == kModelingCenterHelpContext, "F1 on a modelling centre opens its page");
 
 namespace {
 
@@ -935,7 +936,7 @@ int TFormMain::CurrentHelpContext() const
         case TWindowKind::Plot:
             return kPlotWindowHelpContext;
         case TWindowKind::ModelingCenter:
-            return TfrmModelingCenter::kHelpContext;
+            return kModelingCenterHelpContext;
         default:
             return HelpContext::MainWindow;
     }
