@@ -5,8 +5,11 @@
 // the cells; every edit, check and dropped column comes back here and binds
 // or unbinds columns of the model.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/variables/ModelVariables.h"
@@ -87,9 +90,40 @@ public:
     TBindingMessages Messages() const;
 
 private:
+    // A table as the grid holds it: per cell its text and the column it
+    // stands for (the bound column whose name it shows).
+    struct TTableData {
+        std::vector<std::vector<TBindCell>> Cells;
+        std::vector<std::vector<TDataColumn*>> Held;
+        std::vector<TCustomModelVariable*> Items;  // per row; null for the header
+    };
+    TTableData& Data(TBindTable Table) { return FTables[static_cast<std::size_t>(Table)]; }
+    const TTableData& Data(TBindTable Table) const { return FTables[static_cast<std::size_t>(Table)]; }
+    bool ValidCell(TBindTable Table, std::int32_t Col, std::int32_t Row) const;
+    TDataColumn* HeldColumn(TBindTable Table, std::int32_t Col, std::int32_t Row) const;
+    TDataColumn* AvailableColumn(const std::string& Name) const;
+    void RefreshAvailableColumns();
+    void FillFitParams();
+    void FillFixedParams();
+    void FillIndepVar();
+    void FillMeasData();
+    // Rebinds the out-column of a fitted parameter after its Vctr or Col
+    // box changed.
+    void RebindFitParamOutCol(TModelParam& Param);
+    bool EditFitParam(std::int32_t Col, std::int32_t Row, const std::string& Text);
+    bool EditFixedParam(std::int32_t Col, std::int32_t Row, const std::string& Text);
+    bool EditIndepVar(const std::string& Text);
+    bool EditMeasData(std::int32_t Col, std::int32_t Row, const std::string& Text);
+
     TCustomModelForm* FModel = nullptr;
     std::vector<std::string> FAvailableColumns;
+    std::vector<std::pair<std::string, TDataColumn*>> FAvailable;
     bool FHideStdDev = false;
+    std::array<TTableData, 4> FTables;
+    // What the grid keeps of texts that bind nothing: a fixed parameter's
+    // refused input, a measured variable's wished out-column name.
+    std::map<const TCustomModelVariable*, std::string> FFixedInputTexts;
+    std::map<const TCustomModelVariable*, std::string> FFittedTexts;
 };
 
 }  // namespace kelvix

@@ -201,7 +201,20 @@ public:
     // A fit ended (any result): the window shows the fit analysis or the message.
     std::function<void()> OnFitEnded;
 
+    // The note of the automatic standard-deviation estimate at model
+    // creation (empty when none ran).
+    const std::string& StdDevNote() const { return FStdDevNote; }
+    bool FitSeriesVisible() const { return FFitSeriesVisible; }
+
 private:
+    void ConnectModel();
+    void WriteSettingsFile(const std::string& FileName);
+    void ReadSettingsFile(const std::string& FileName);
+    void ReadLegacyTextFile(const std::string& FileName);
+    void AutoEstimateSensorStdDevs();
+    void ApplyXLimitsToPlot();
+    void SetFitSeriesVisible(bool Visible);
+
     TGridData& FGridData;
     TDataConnection* FConnection = nullptr;
     std::optional<TWindowId> FForm;
@@ -230,6 +243,10 @@ private:
     bool FLimitXValues = false;
     double FLeftXLimit = 0;
     double FRightXLimit = 0;
+    std::string FStdDevNote;
+    bool FFitSeriesVisible = false;
+    bool FPlotValid = false;
+    bool FStoreChiSqr = false;
 };
 
 }  // namespace kelvix
