@@ -35,6 +35,7 @@
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
 #include "model/thread/FitRunner.h"
+#include "model/ui/dialogs/FitProgress.h"
 #include "model/ui/center/FormModelingCenter.h"
 #include "plot/data/LegacyPlotForm.h"
 #include "plot/data/PlotContainer.h"
@@ -54,6 +55,17 @@ TDataConnection* ConnectionOfDocument(TDataConnections& connections, const TGrid
         if (c != nullptr && c->GridData() == &data) return c;
     }
     return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Fits run under the modal progress window while the modelling layer is wired.
+std::unique_ptr<TQtFitRunner>& ProgramFitRunner()
+{
+    static std::unique_ptr<TQtFitRunner> runner;
+    return runner;
 }
 
 }  // namespace
@@ -131,6 +143,8 @@ void WireModelingCenter(TFormMain& MainForm, TMainSettings& Settings)
     seams.AddRecentModelDataFile = [&Settings](const std::string& FileName) { Settings.InsertModelFitData(FileName); };
     seams.AddRecentModelSettingsFile = [&Settings](const std::string& FileName) { Settings.InsertModelSetting(FileName); };
     SetModelDefaultsFolder(UserDataFolder());
+    ProgramFitRunner() = std::make_unique<TQtFitRunner>(&MainForm);
+    DefaultFitRunner() = ProgramFitRunner().get();
 }
 
 void UnwireModelingCenter()
@@ -141,6 +155,8 @@ void UnwireModelingCenter()
     seams.AddRecentModelDataFile = nullptr;
     seams.AddRecentModelSettingsFile = nullptr;
     SetModelDefaultsFolder(std::string());
+    DefaultFitRunner() = nullptr;
+    ProgramFitRunner().reset();
 }
 
 void WireWindows(TFormMain& MainForm, TMainSettings& Settings)

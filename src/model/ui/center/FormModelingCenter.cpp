@@ -27,7 +27,9 @@
 #include "core/ui/platform/Help.h"
 #include "model/center/ModelingCenter.h"
 #include "model/center/StdDevEstimate.h"
+#include "model/ui/dialogs/ComplexShearModulusTable.h"
 #include "model/ui/panels/ModelPanels.h"
+#include "model/visco/ViscoModel.h"
 #include "plot/ui/plotex/FormPlotEx.h"
 
 namespace kelvix::ui {
@@ -154,6 +156,7 @@ TfrmModelingCenter::~TfrmModelingCenter()
     plot.FOnPlotChartMouseMove = nullptr;
     plot.FOnPlotChartMouseOverColSeries = nullptr;
     plot.FOnCustomMouseClickNormalColSeries = nullptr;
+    plot.FOnLineChanged = nullptr;
 }
 
 // ---- building ---------------------------------------------------------------------------------
@@ -465,12 +468,24 @@ QWidget* TfrmModelingCenter::BuildFitAnalysisTab()
     }
     auto* shear = new QPushButton(tr("Calculate complex shear moduli..."), page);
     shear->setObjectName(QStringLiteral("btnCalcComplexShearModuli"));
-    connect(shear, &QPushButton::clicked, this, [this] {
-        if (!ShowComplexShearModuli) return;
-        Run([this] { ShowComplexShearModuli(FCenter, FCenter.Analysis().CurrentDataRow()); });
-    });
+    FShearModuli = shear;
+    connect(shear, &QPushButton::clicked, this, [this] { Run([this] { ShowComplexShearModuli(); }); });
     layout->addWidget(shear, 0, Qt::AlignLeft);
     return page;
+}
+
+void TfrmModelingCenter::ShowComplexShearModuli()
+{
+    auto* model = dynamic_cast<TViscoModelForm*>(FCenter.Model());
+    const std::int32_t row = FCenter.Analysis().CurrentDataRow();
+    if (model == nullptr || row < 1) return;
+    TComplexShearModuli moduli{};
+    model->CalculateComplexShearModulusValues(row, moduli);
+    TShearModulusValues values{};
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        for (std::size_t f = 0; f < values[v].size() && f < moduli[v].size(); ++f) values[v][f] = moduli[v][f];
+    }
+    ShowComplexShearModulusTable(values, this);
 }
 
 void TfrmModelingCenter::EmbedModelPanel()
@@ -494,6 +509,12 @@ void TfrmModelingCenter::ConnectPlots()
     plot.FOnPlotChartMouseMove = [this](const TPlotChartMouseMoveInfo& Info) { PlotMouseMove(Info); };
     plot.FOnPlotChartMouseOverColSeries = [this](const TColSeriesMouseInfo& Info) { PlotMouseOverSeries(Info); };
     plot.FOnCustomMouseClickNormalColSeries = [this](const TColSeriesMouseInfo& Info) { ManualStdDevClick(Info); };
+    // A dragged limit line moves the centre's x-limits.
+    plot.FOnLineChanged = [this] {
+        if (!FCenter.LimitXValues()) return;
+        const TPlotEx& p = FCenter.DataPlot();
+        Run([this, &p] { FCenter.SetXLimits(true, p.GetLeftShadeValue(), p.GetRightShadeValue()); });
+    };
     FDataPlot->ActionCustomMouse->setToolTip(QString::fromLatin1(kManualStdDevHint));
     FDataPlot->ActionCustomMouse->setStatusTip(QString::fromLatin1(kManualStdDevHint));
 }
@@ -648,6 +669,7 @@ void TfrmModelingCenter::RefreshFitAnalysis()
     const bool rows = analysis.CurrentIndex() >= 0;
     FRowUp->setEnabled(rows);
     FRowDown->setEnabled(rows);
+    FShearModuli->setEnabled(rows && dynamic_cast<TViscoModelForm*>(FCenter.Model()) != nullptr);
 }
 
 void TfrmModelingCenter::RefreshActions()

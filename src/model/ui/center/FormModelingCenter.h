@@ -16,6 +16,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -78,8 +79,6 @@ public:
     QTextEdit* reInfo = nullptr;
     TfrmPlotEx* DataPlotWindow() const { return FDataPlot; }
     TfrmPlotEx* VectorPlotWindow() const { return FVectorPlot; }
-    // "Calculate complex shear moduli..." for a data row.
-    std::function<void(TModelingCenter& Center, std::int32_t DataRow)> ShowComplexShearModuli;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -110,6 +109,8 @@ private:
     void ManualStdDevClick(const TColSeriesMouseInfo& Info);
     TModelVar* MeasVarOfSeries(int SeriesIndex) const;
     bool ManualStdDevActive() const;
+    // "Calculate complex shear moduli..." for the fit analysis' row.
+    void ShowComplexShearModuli();
     void UpdateCaption();
 
     TModelingCenter& FCenter;
@@ -151,6 +152,7 @@ private:
     QToolButton* FRowUp = nullptr;
     QToolButton* FRowDown = nullptr;
     QCheckBox* FOnlyWithShift = nullptr;
+    QPushButton* FShearModuli = nullptr;
 };
 
 }  // namespace kelvix::ui
