@@ -32,6 +32,7 @@
 #include "core/ui/platform/ShellRequests.h"
 #include "import/classic/AcquisitionReaders.h"
 #include "import/ui/FormKsdTranscriber.h"
+#include "model/ui/dialogs/AnalysisDialogs.h"
 #include "plot/data/LegacyPlotForm.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/data/PlotData.h"
@@ -124,6 +125,7 @@ void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
     hooks.ShowStatusMessage = [&MainForm](const std::string& text) { MainForm.ShowStatusMessage(text); };
     hooks.OpenFormulaEntry = [](TGridData&) { RequestFormulaWindow(); };
     hooks.ShowTranscriber = [&MainForm](TGridData& data) { ExecKsdTranscriberDialog(data, UserStore(), &MainForm); };
+    WireAnalysisDialogs(&MainForm);
     hooks.ShowModelingCenter = [&connections](TGridData& data) {
         if (TDataConnection* c = ConnectionOfDocument(connections, data)) c->ShowModelingCenter();
     };
@@ -144,6 +146,7 @@ void UnwireWindows()
     hooks.ShowStatusMessage = nullptr;
     hooks.OpenFormulaEntry = nullptr;
     hooks.ShowTranscriber = nullptr;
+    WireAnalysisDialogs(nullptr);
     hooks.ShowModelingCenter = nullptr;
 }
 
