@@ -35,8 +35,9 @@
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
 #include "model/thread/FitRunner.h"
-#include "model/ui/dialogs/FitProgress.h"
 #include "model/ui/center/FormModelingCenter.h"
+#include "model/ui/dialogs/AnalysisDialogs.h"
+#include "model/ui/dialogs/FitProgress.h"
 #include "plot/data/LegacyPlotForm.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/data/PlotData.h"
@@ -183,6 +184,7 @@ void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
     hooks.ShowStatusMessage = [&MainForm](const std::string& text) { MainForm.ShowStatusMessage(text); };
     hooks.OpenFormulaEntry = [](TGridData&) { RequestFormulaWindow(); };
     hooks.ShowTranscriber = [&MainForm](TGridData& data) { ExecKsdTranscriberDialog(data, UserStore(), &MainForm); };
+    WireAnalysisDialogs(&MainForm);
     hooks.ShowModelingCenter = [&connections](TGridData& data) {
         if (TDataConnection* c = ConnectionOfDocument(connections, data)) c->ShowModelingCenter();
     };
@@ -205,6 +207,7 @@ void UnwireWindows()
     hooks.ShowStatusMessage = nullptr;
     hooks.OpenFormulaEntry = nullptr;
     hooks.ShowTranscriber = nullptr;
+    WireAnalysisDialogs(nullptr);
     hooks.ShowModelingCenter = nullptr;
 }
 

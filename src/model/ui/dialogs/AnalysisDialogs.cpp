@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "calc/ui/datawin/FormData.h"
 #include "core/base/PromptService.h"
 #include "core/ui/platform/Help.h"
 #include "plot/chart/Chart.h"
@@ -320,6 +321,18 @@ void ExecAffinityDialog(TGridData& Data, QWidget* Parent)
 {
     TfrmAffinityAnalysis dialog(Data, Parent);
     dialog.exec();
+}
+
+void WireAnalysisDialogs(QWidget* Parent)
+{
+    TDataWindowHooks& hooks = DataWindowHooks();
+    if (Parent == nullptr) {
+        hooks.ShowSauerbrey = nullptr;
+        hooks.ShowAffinity = nullptr;
+        return;
+    }
+    hooks.ShowSauerbrey = [Parent](TGridData& Data) { ExecSauerbreyDialog(Data, Parent); };
+    hooks.ShowAffinity = [Parent](TGridData& Data) { ExecAffinityDialog(Data, Parent); };
 }
 
 }  // namespace kelvix::ui

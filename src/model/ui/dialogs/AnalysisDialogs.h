@@ -87,5 +87,8 @@ private:
 // Modal, for a document of the data window.
 void ExecSauerbreyDialog(TGridData& Data, QWidget* Parent);
 void ExecAffinityDialog(TGridData& Data, QWidget* Parent);
+// The data window's "Sauerbrey..." and "Affinity calculation..." commands
+// open the dialogs over Parent; a null Parent takes the commands away.
+void WireAnalysisDialogs(QWidget* Parent);
 
 }  // namespace kelvix::ui
