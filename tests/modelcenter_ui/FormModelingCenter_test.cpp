@@ -89,6 +89,7 @@ protected:
         QWidget* editor = QApplication::focusWidget();
         ASSERT_NE(editor, nullptr);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, Text);
         QTest::keyClick(editor, Qt::Key_Return);
         Settle();
@@ -118,8 +119,18 @@ protected:
         ADD_FAILURE() << "no variable " << ID;
         std::abort();
     }
+    // The measured curves' noise as their standard deviations, through the
+    // measured data tab (five-row windows with a line: the film is short).
+    void EstimateAllStdDevs()
+    {
+        Child<QSpinBox>(*Form, "edtStdDevRowCount").setValue(5);
+        Child<QSpinBox>(*Form, "edtStdDevPolynomial").setValue(1);
+        Child<QPushButton>(*Form, "btnEstimateAll").click();
+        Settle();
+    }
     void FitAll()
     {
+        EstimateAllStdDevs();
         Form->acFit->trigger();
         Settle();
     }
@@ -213,14 +224,17 @@ TEST_F(CenterWindowTest, ColumnsDraggedFromTheListBindAsStandardDeviationAndInpu
 
 TEST_F(CenterWindowTest, InfoPanelShowsErrorsRedWarningsBlackHintsGreen)
 {
-    ShowTab("tbsMeasData");
-    // Unbinding the independent variable is an error.
-    TypeInto(Grid_("asgIndepVar"), 0, ivcInput, QString());
-    const QString error = QStringLiteral("Measured data: Independent variable needs to be defined");
-    // A chi-square column to come is a hint.
+    // Once the fit made the parameters' columns, a chi-square column to
+    // come is a hint.
+    FitAll();
+    ASSERT_EQ(Center->FitResult(), TFitProgressResult::fprOK) << Center->LastFitError();
     ShowTab("tbsFit");
     Child<QCheckBox>(*Form, "chbSaveChiSqr").click();
     Settle();
+    // Unbinding the independent variable is an error.
+    ShowTab("tbsMeasData");
+    TypeInto(Grid_("asgIndepVar"), 0, ivcInput, QString());
+    const QString error = QStringLiteral("Measured data: Independent variable needs to be defined");
     const QString html = Form->InfoHtml();
     EXPECT_TRUE(html.contains("<div style=\"color:#ff0000\">" + error + "</div>")) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("<div style=\"color:#008000\">A ChiSqr column will be created.</div>"))) << html.toStdString();
