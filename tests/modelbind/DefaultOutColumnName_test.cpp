@@ -16,10 +16,7 @@ protected:
         Var.SetVctr(true);
         Var.SetIncluded(true);
     }
-    std::string Name(const std::vector<std::string>& Free = {})
-    {
-        return DefaultOutColumnName(Doc.DataColumns(), Var, Free);
-    }
+    std::string Name(const std::vector<std::string>& Free = {}) { return DefaultOutColumnName(Doc.DataColumns(), Var, Free); }
 
     TModelVar Var;
 };

@@ -99,8 +99,7 @@ TEST_F(StdDevEstimate, NoiseFreeSignalGivesNoEstimate)
 
 class SensorStdDevs : public DocumentTest {
 protected:
-    TDataColumn* Tagged(const std::string& Name, const std::vector<double>& Values, const std::string& ID,
-                        std::int32_t Xtal)
+    TDataColumn* Tagged(const std::string& Name, const std::vector<double>& Values, const std::string& ID, std::int32_t Xtal)
     {
         TDataColumn* c = AddColumn(Name, Values);
         c->SetModelingID(ID);
@@ -132,6 +131,35 @@ TEST_F(SensorStdDevs, SetsThePropertyOfEveryFAndDColumnOfEachSensor)
     EXPECT_EQ(other->StdDev(), -1) << "untagged columns are no sensor's";
     EXPECT_EQ(tooFew->StdDev(), -1) << "15 rows for a window of 20";
     EXPECT_GT(progress.Runs.at(0).Steps, 0u);
+}
+
+TEST_F(SensorStdDevs, EightyUsableOfHundredRowsLeaveTheColumnUnchanged)
+{
+    std::vector<double> y = NoisySignal(100, 0.5);
+    for (std::size_t i = 0; i < 10; ++i) y[i * 7] = kNoValue;
+    Tagged("Time", Ramp(100), "Time", 255);
+    TDataColumn* f = Tagged("F3_1", y, "F3", 1);
+    for (std::int32_t row = 90; row <= 99; ++row) Doc.DataColumns().SetRowTag(row, TRowTag::rtMasked);
+    f->SetNotChanged();
+    ASSERT_TRUE(EstimateSensorStdDevs(Doc, 100, 2, nullptr));
+    EXPECT_EQ(f->StdDev(), -1);
+    EXPECT_FALSE(f->IsChanged());
+    ASSERT_TRUE(EstimateSensorStdDevs(Doc, 79, 2, nullptr));
+    EXPECT_GT(f->StdDev(), 0);
+}
+
+TEST_F(SensorStdDevs, UntaggedColumnsAreFoundByTheirMultiSensorNames)
+{
+    AddColumn("Time_1", Ramp(50));
+    TDataColumn* f = AddColumn("F_1:3", NoisySignal(50, 0.5));
+    TDataColumn* d = AddColumn("D_1:3", NoisySignal(50, 0.1));
+    TDataColumn* f11 = AddColumn("F_11:3", NoisySignal(50, 0.5));
+    TDataColumn* f2 = AddColumn("F_2:3", NoisySignal(50, 0.5));  // sensor 2 has no time column
+    ASSERT_TRUE(EstimateSensorStdDevs(Doc, 20, 2, nullptr));
+    EXPECT_GT(f->StdDev(), 0);
+    EXPECT_GT(d->StdDev(), 0);
+    EXPECT_EQ(f11->StdDev(), -1);
+    EXPECT_EQ(f2->StdDev(), -1);
 }
 
 TEST_F(SensorStdDevs, CancelStopsAndReportsIt)

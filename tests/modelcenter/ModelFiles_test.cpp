@@ -225,7 +225,13 @@ TEST_F(ModelFiles, FitDataBlockRoundTripAndRowCountCheck)
     WriteInteger(5, truncated);
     truncated.Seek(0);
     EXPECT_THROW(reader->ReadModelFitDataFromStream(truncated), EReadError);
+}
 
+TEST_F(ModelFiles, FitDataRowOutsideTheDocumentIsRefused)
+{
+    // The fit analysis reads the rows to fit from the document.
+    auto reader = NewCenter();
+    reader->CreateNewModel(0);
     // A row outside the document.
     TMemoryStream outside;
     WriteBlockHeader(kModelFitDataBlockID, 2, outside);
@@ -238,6 +244,21 @@ TEST_F(ModelFiles, FitDataBlockRoundTripAndRowCountCheck)
     WriteBoolean(true, outside);
     outside.Seek(0);
     EXPECT_THROW(reader->ReadModelFitDataFromStream(outside), EAssertionFailed);
+}
+
+TEST_F(ModelFiles, SaveChiSqrFlagSurvivesWithoutParameterColumns)
+{
+    // No parameter has an out-column yet, so the model itself reports no
+    // chi-square column wanted; the user's choice must still be kept.
+    {
+        auto center = NewCenter();
+        center->CreateNewModel(0);
+        center->SetStoreChiSqr(true);
+        center->WriteModelSettingsToGridData();
+    }
+    auto center = NewCenter();
+    center->CreateNewModel(-1);
+    EXPECT_TRUE(center->StoreChiSqr());
 }
 
 TEST_F(ModelFiles, DefaultParametersAndSaveAsDefault)

@@ -24,7 +24,10 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-bool IsBlank(const std::string& Text) { return TrimText(Text).empty(); }
+bool IsBlank(const std::string& Text)
+{
+    return TrimText(Text).empty();
+}
 
 // A typed number; NaN and infinities are refused, since no value, start
 // value or standard deviation can be computed from them.
@@ -44,7 +47,10 @@ double DisplayScale(const TCustomModelVariable& Variable, TModelSide Side)
     return scale == 0 ? 1.0 : scale;
 }
 
-std::string ShownNumber(double Value, double Scale) { return FloatToStr(Value / Scale); }
+std::string ShownNumber(double Value, double Scale)
+{
+    return FloatToStr(Value / Scale);
+}
 
 TBindCell TextCell(const std::string& Text, bool Editable, bool AcceptsColumn = false)
 {
@@ -74,12 +80,14 @@ bool IsFreeName(const std::string& Name, const TDataColumns& Columns, const std:
 
 // A fitted parameter's "Col name" cell binds something only for a vector
 // or a scalar that wants an out-column.
-bool ColNameCounts(const TModelParam& Param) { return Param.Vctr() || Param.WantOutCol(); }
+bool ColNameCounts(const TModelParam& Param)
+{
+    return Param.Vctr() || Param.WantOutCol();
+}
 
 }  // namespace
 
-std::string DefaultOutColumnName(const TDataColumns& Columns, TCustomModelVariable& Variable,
-                                 const std::vector<std::string>& FreeColumns)
+std::string DefaultOutColumnName(const TDataColumns& Columns, TCustomModelVariable& Variable, const std::vector<std::string>& FreeColumns)
 {
     const TDataColumn* in = Variable.InCol();
     const bool hasInCol = in != nullptr && Variable.IsDocumentColumn(in);
@@ -99,7 +107,10 @@ void TBindingTables::SetModel(TCustomModelForm* Model)
     Refresh();
 }
 
-bool TBindingTables::IsAvailable(const std::string& ColumnName) const { return AvailableColumn(ColumnName) != nullptr; }
+bool TBindingTables::IsAvailable(const std::string& ColumnName) const
+{
+    return AvailableColumn(ColumnName) != nullptr;
+}
 
 TDataColumn* TBindingTables::AvailableColumn(const std::string& Name) const
 {
@@ -120,6 +131,14 @@ void TBindingTables::RefreshAvailableColumns()
     for (const auto& entry : FAvailable) FAvailableColumns.push_back(entry.first);
 }
 
+bool TBindingTables::NamesBoundColumn(const std::string& Name) const
+{
+    // The fit takes an existing column of the name it is given: one that
+    // feeds or receives another variable would be overwritten.
+    const TDataColumns* columns = FModel != nullptr ? FModel->DataColumns() : nullptr;
+    return columns != nullptr && columns->GetColumnIndex(Name) > 0 && !IsAvailable(Name);
+}
+
 void TBindingTables::Refresh()
 {
     RefreshAvailableColumns();
@@ -134,8 +153,8 @@ void TBindingTables::FillFitParams()
     TTableData& t = Data(TBindTable::FitParams);
     t = {};
     t.Cells.push_back({TextCell("Parameters to fit", false), TextCell("Vctr", false), TextCell("Min Estimate", false),
-                       TextCell("Max Estimate", false), TextCell("Steps", false), TextCell("Log", false),
-                       TextCell("Col", false), TextCell("Col name", false)});
+                       TextCell("Max Estimate", false), TextCell("Steps", false), TextCell("Log", false), TextCell("Col", false),
+                       TextCell("Col name", false)});
     t.Held.emplace_back(fpcCount, nullptr);
     t.Items.push_back(nullptr);
     if (FModel == nullptr) return;
@@ -155,7 +174,7 @@ void TBindingTables::FillFitParams()
                 row[fpcColName] = TextCell(p->OutCol()->Name(), true, true);
                 held[fpcColName] = p->OutCol();
             } else {
-                if (IsBlank(p->WantOutColName()))
+                if (IsBlank(p->WantOutColName()) || NamesBoundColumn(p->WantOutColName()))
                     p->SetWantOutColName(DefaultOutColumnName(*FModel->DataColumns(), *p, FAvailableColumns));
                 row[fpcColName] = TextCell(p->WantOutColName(), true, true);
             }
@@ -191,8 +210,7 @@ void TBindingTables::FillFixedParams()
                 text = typed->second;
             }
         } else {
-            text = typed != FFixedInputTexts.end() ? typed->second
-                                                   : ShownNumber(p->InValue, DisplayScale(*p, TModelSide::msIn));
+            text = typed != FFixedInputTexts.end() ? typed->second : ShownNumber(p->InValue, DisplayScale(*p, TModelSide::msIn));
         }
         row[xpcInput] = TextCell(text, true, p->CanBeVctr());
         t.Cells.push_back(std::move(row));
@@ -216,9 +234,9 @@ void TBindingTables::FillIndepVar()
     if (v.InCol() != nullptr && v.IsDocumentColumn(v.InCol())) {
         row[ivcInput] = TextCell(v.InCol()->Name(), true);
         held[ivcInput] = v.InCol();
-    } else if (v.InAssignment() == mvaValue) {
+    } else {
         // The value is typed and shown as it is stored.
-        row[ivcInput] = TextCell(FloatToStr(v.InValue), true);
+        row[ivcInput] = TextCell(v.InAssignment() == mvaValue ? FloatToStr(v.InValue) : std::string(), true);
     }
     t.Cells.push_back(std::move(row));
     t.Held.push_back(std::move(held));
@@ -262,11 +280,9 @@ void TBindingTables::FillMeasData()
         if (v->OutAssignment() == mvaColumn) {
             fitted = v->OutCol()->Name();
             held[mdcFittedValue] = v->OutCol();
-        } else if (IsBlank(fitted) || FModel->DataColumns() == nullptr ||
-                   FModel->DataColumns()->GetColumnIndex(fitted) == 0) {
-            fitted = FModel->DataColumns() != nullptr
-                         ? DefaultOutColumnName(*FModel->DataColumns(), *v, FAvailableColumns)
-                         : std::string();
+        } else if (IsBlank(fitted) || FModel->DataColumns() == nullptr || FModel->DataColumns()->GetColumnIndex(fitted) == 0 ||
+                   NamesBoundColumn(fitted)) {
+            fitted = FModel->DataColumns() != nullptr ? DefaultOutColumnName(*FModel->DataColumns(), *v, FAvailableColumns) : std::string();
         }
         row[mdcFittedValue] = TextCell(fitted, true, true);
 
@@ -284,10 +300,14 @@ std::int32_t TBindingTables::RowCount(TBindTable Table) const
 std::int32_t TBindingTables::ColCount(TBindTable Table) const
 {
     switch (Table) {
-    case TBindTable::FitParams: return fpcCount;
-    case TBindTable::FixedParams: return xpcCount;
-    case TBindTable::IndepVar: return ivcCount;
-    case TBindTable::MeasData: return mdcCount;
+        case TBindTable::FitParams:
+            return fpcCount;
+        case TBindTable::FixedParams:
+            return xpcCount;
+        case TBindTable::IndepVar:
+            return ivcCount;
+        case TBindTable::MeasData:
+            return mdcCount;
     }
     return 0;
 }
@@ -306,7 +326,19 @@ TBindCell TBindingTables::Cell(TBindTable Table, std::int32_t Col, std::int32_t 
 TDataColumn* TBindingTables::HeldColumn(TBindTable Table, std::int32_t Col, std::int32_t Row) const
 {
     if (!ValidCell(Table, Col, Row)) return nullptr;
-    return Data(Table).Held[static_cast<std::size_t>(Row)][static_cast<std::size_t>(Col)];
+    TDataColumn* held = Data(Table).Held[static_cast<std::size_t>(Row)][static_cast<std::size_t>(Col)];
+    // A column deleted since the tables were filled may have been freed:
+    // only its address may be compared.
+    const TDataColumns* columns = FModel != nullptr ? FModel->DataColumns() : nullptr;
+    return columns != nullptr && columns->GetColumnIndex(held) > 0 ? held : nullptr;
+}
+
+bool TBindingTables::IsAvailableColumn(const TDataColumn* Column) const
+{
+    if (Column == nullptr) return false;
+    for (const auto& entry : FAvailable)
+        if (entry.second == Column) return true;
+    return false;
 }
 
 TModelParam* TBindingTables::FitParamAt(std::int32_t Row) const
@@ -334,15 +366,24 @@ bool TBindingTables::StdDevColumnHidden() const
 
 bool TBindingTables::EditCell(TBindTable Table, std::int32_t Col, std::int32_t Row, const std::string& Text)
 {
-    if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).Editable ||
-        Cell(Table, Col, Row).CheckBox)
+    // The document may have changed since the last refresh.
+    RefreshAvailableColumns();
+    if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).Editable || Cell(Table, Col, Row).CheckBox)
         return false;
     bool changed = false;
     switch (Table) {
-    case TBindTable::FitParams: changed = EditFitParam(Col, Row, Text); break;
-    case TBindTable::FixedParams: changed = EditFixedParam(Col, Row, Text); break;
-    case TBindTable::IndepVar: changed = EditIndepVar(Text); break;
-    case TBindTable::MeasData: changed = EditMeasData(Col, Row, Text); break;
+        case TBindTable::FitParams:
+            changed = EditFitParam(Col, Row, Text);
+            break;
+        case TBindTable::FixedParams:
+            changed = EditFixedParam(Col, Row, Text);
+            break;
+        case TBindTable::IndepVar:
+            changed = EditIndepVar(Text);
+            break;
+        case TBindTable::MeasData:
+            changed = EditMeasData(Col, Row, Text);
+            break;
     }
     if (changed) Refresh();
     return changed;
@@ -354,37 +395,38 @@ bool TBindingTables::EditFitParam(std::int32_t Col, std::int32_t Row, const std:
     const double scale = DisplayScale(p, TModelSide::msIn);
     double value = 0;
     switch (Col) {
-    case fpcStart:
-        if (!ReadNumber(Text, value)) return false;
-        p.Start = value * scale;
-        return true;
-    case fpcStop:
-        if (!ReadNumber(Text, value)) return false;
-        p.Stop = value * scale;
-        return true;
-    case fpcSteps: {
-        std::int32_t steps = 0;
-        if (!TryStrToInt(Text, steps)) return false;
-        p.Steps = steps;
-        return true;
-    }
-    case fpcColName: {
-        TDataColumn* held = HeldColumn(TBindTable::FitParams, Col, Row);
-        if (held != nullptr && held->Name() == Text) return false;
-        const std::int32_t index = FModel->DataColumns()->GetColumnIndex(Text);
-        if (index > 0) {
-            TDataColumn* column = FModel->DataColumns()->GetColumnByIndex(index);
-            // A column that feeds or receives another variable would be
-            // overwritten by the fit results.
-            if (column != p.OutCol() && !IsAvailable(column->Name())) return false;
-            p.SetOutCol(column);
+        case fpcStart:
+            if (!ReadNumber(Text, value)) return false;
+            p.Start = value * scale;
+            return true;
+        case fpcStop:
+            if (!ReadNumber(Text, value)) return false;
+            p.Stop = value * scale;
+            return true;
+        case fpcSteps: {
+            std::int32_t steps = 0;
+            if (!TryStrToInt(Text, steps)) return false;
+            p.Steps = steps;
             return true;
         }
-        p.SetOutCol(nullptr);
-        if (!IsBlank(Text)) p.SetWantOutColName(Text);
-        return true;
-    }
-    default: return false;
+        case fpcColName: {
+            TDataColumn* held = HeldColumn(TBindTable::FitParams, Col, Row);
+            if (held != nullptr && held->Name() == Text) return false;
+            const std::int32_t index = FModel->DataColumns()->GetColumnIndex(Text);
+            if (index > 0) {
+                TDataColumn* column = FModel->DataColumns()->GetColumnByIndex(index);
+                // A column that feeds or receives another variable would be
+                // overwritten by the fit results.
+                if (column != p.OutCol() && !IsAvailable(column->Name())) return false;
+                p.SetOutCol(column);
+                return true;
+            }
+            p.SetOutCol(nullptr);
+            if (!IsBlank(Text)) p.SetWantOutColName(Text);
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
@@ -427,8 +469,9 @@ bool TBindingTables::EditIndepVar(const std::string& Text)
         return true;
     }
     if (IsBlank(Text)) {
-        if (v.InCol() == nullptr) return false;
+        if (v.InAssignment() == mvaNone) return false;
         v.SetInCol(nullptr);
+        v.SetVctr(true);
         return true;
     }
     double value = 0;
@@ -448,59 +491,71 @@ bool TBindingTables::EditMeasData(std::int32_t Col, std::int32_t Row, const std:
     double value = 0;
     const bool isNumber = column == nullptr && ReadNumber(Text, value);
     switch (Col) {
-    case mdcMeasValue:
-        if (column != nullptr) {
-            v.SetInCol(column);
-        } else if (isNumber) {
-            v.SetInCol(nullptr);
-            v.SetInValueAndAssignment(value * DisplayScale(v, TModelSide::msIn));
-        } else {
-            v.SetInCol(nullptr);
-        }
-        return true;
-    case mdcStdDev:
-        if (column != nullptr)
-            v.SetStdDevCol(column);
-        else if (isNumber)
-            v.SetStdDev(value * DisplayScale(v, TModelSide::msIn));
-        else
-            v.SetStdDevCol(nullptr);
-        return true;
-    case mdcFittedValue:
-        v.SetOutCol(column);
-        FFittedTexts[&v] = Text;
-        return true;
-    default: return false;
+        case mdcMeasValue:
+            if (column != nullptr) {
+                v.SetVctr(true);
+                v.SetInCol(column);
+            } else if (isNumber) {
+                // A single measured value: the variable is a scalar until a
+                // column is bound again.
+                v.SetInCol(nullptr);
+                v.SetVctr(false);
+                v.SetInValueAndAssignment(value * DisplayScale(v, TModelSide::msIn));
+            } else {
+                v.SetInCol(nullptr);
+                v.SetVctr(true);
+            }
+            return true;
+        case mdcStdDev:
+            if (column != nullptr)
+                v.SetStdDevCol(column);
+            else if (isNumber)
+                v.SetStdDev(value * DisplayScale(v, TModelSide::msIn));
+            else
+                v.SetStdDevCol(nullptr);
+            return true;
+        case mdcFittedValue:
+            v.SetOutCol(column);
+            FFittedTexts[&v] = Text;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool TBindingTables::SetChecked(TBindTable Table, std::int32_t Col, std::int32_t Row, bool Checked)
 {
+    // The document may have changed since the last refresh.
+    RefreshAvailableColumns();
     if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row)) return false;
     const TBindCell cell = Cell(Table, Col, Row);
     if (!cell.CheckBox || cell.Checked == Checked) return false;
     if (Table == TBindTable::FitParams) {
         TModelParam& p = *FitParamAt(Row);
         switch (Col) {
-        case fpcVctr:
-            p.SetVctr(Checked);
-            RebindFitParamOutCol(p);
-            break;
-        case fpcCol:
-            p.SetWantOutCol(Checked);
-            RebindFitParamOutCol(p);
-            break;
-        case fpcLog: p.Log = Checked; break;
-        default: return false;
+            case fpcVctr:
+                p.SetVctr(Checked);
+                RebindFitParamOutCol(p);
+                break;
+            case fpcCol:
+                p.SetWantOutCol(Checked);
+                RebindFitParamOutCol(p);
+                break;
+            case fpcLog:
+                p.Log = Checked;
+                break;
+            default:
+                return false;
         }
     } else if (Table == TBindTable::FixedParams && Col == xpcVctr) {
         TModelParam& p = *FixedParamAt(Row);
         FFixedInputTexts.erase(&p);
+        // Forgets a previous column that left the document first.
+        RefreshAvailableColumns();
         TDataColumn* previous = p.PreviousInCol();
         p.SetVctr(Checked);
         if (Checked) {
-            RefreshAvailableColumns();
-            if (previous != nullptr && IsAvailable(previous->Name()) && AvailableColumn(previous->Name()) == previous) {
+            if (IsAvailableColumn(previous)) {
                 p.SetInCol(previous);
             } else {
                 p.SetInCol(nullptr);
@@ -525,11 +580,9 @@ void TBindingTables::RebindFitParamOutCol(TModelParam& Param)
     if (Param.OutAssignment() == mvaColumn) return;
     // The out-column, when still set, no longer counts as bound: it is the
     // one to bind again.
-    TDataColumn* previous = Param.OutCol() != nullptr && Param.IsDocumentColumn(Param.OutCol()) ? Param.OutCol()
-                                                                                                : Param.PreviousOutCol();
     RefreshAvailableColumns();
-    auto available = [this](const TDataColumn* c) { return c != nullptr && AvailableColumn(c->Name()) == c; };
-    if (available(previous)) {
+    TDataColumn* previous = Param.OutCol() != nullptr && Param.IsDocumentColumn(Param.OutCol()) ? Param.OutCol() : Param.PreviousOutCol();
+    if (IsAvailableColumn(previous)) {
         if (Param.OutCol() == previous) Param.SetOutCol(nullptr);
         Param.SetOutCol(previous);
         return;
@@ -539,44 +592,47 @@ void TBindingTables::RebindFitParamOutCol(TModelParam& Param)
         return;
     }
     if (Param.InCol() != nullptr && Param.IsDocumentColumn(Param.InCol())) {
-        if (TDataColumn* byDefault =
-                AvailableColumn(DefaultOutColumnName(*FModel->DataColumns(), Param, FAvailableColumns)))
+        if (TDataColumn* byDefault = AvailableColumn(DefaultOutColumnName(*FModel->DataColumns(), Param, FAvailableColumns)))
             Param.SetOutCol(byDefault);
     }
 }
 
 bool TBindingTables::DropColumn(TBindTable Table, std::int32_t Col, std::int32_t Row, const std::string& ColumnName)
 {
-    if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).AcceptsColumn)
-        return false;
+    // The document may have changed since the last refresh.
+    RefreshAvailableColumns();
+    if (FModel == nullptr || Row <= 0 || !ValidCell(Table, Col, Row) || !Cell(Table, Col, Row).AcceptsColumn) return false;
     TDataColumn* column = AvailableColumn(ColumnName);
     if (column == nullptr) return false;
     switch (Table) {
-    case TBindTable::FitParams:
-        if (Col != fpcColName) return false;
-        FitParamAt(Row)->SetOutCol(column);
-        break;
-    case TBindTable::FixedParams: {
-        if (Col != xpcInput) return false;
-        TModelParam& p = *FixedParamAt(Row);
-        FFixedInputTexts.erase(&p);
-        p.SetVctr(true);
-        p.SetInCol(column);
-        break;
-    }
-    case TBindTable::MeasData: {
-        TModelVar& v = *MeasVarAt(Row);
-        if (Col == mdcMeasValue)
-            v.SetInCol(column);
-        else if (Col == mdcStdDev)
-            v.SetStdDevCol(column);
-        else if (Col == mdcFittedValue)
-            v.SetOutCol(column);
-        else
+        case TBindTable::FitParams:
+            if (Col != fpcColName) return false;
+            FitParamAt(Row)->SetOutCol(column);
+            break;
+        case TBindTable::FixedParams: {
+            if (Col != xpcInput) return false;
+            TModelParam& p = *FixedParamAt(Row);
+            FFixedInputTexts.erase(&p);
+            p.SetVctr(true);
+            p.SetInCol(column);
+            break;
+        }
+        case TBindTable::MeasData: {
+            TModelVar& v = *MeasVarAt(Row);
+            if (Col == mdcMeasValue) {
+                v.SetVctr(true);
+                v.SetInCol(column);
+            } else if (Col == mdcStdDev) {
+                v.SetStdDevCol(column);
+            } else if (Col == mdcFittedValue) {
+                v.SetOutCol(column);
+            } else {
+                return false;
+            }
+            break;
+        }
+        case TBindTable::IndepVar:
             return false;
-        break;
-    }
-    case TBindTable::IndepVar: return false;
     }
     Refresh();
     return true;
@@ -588,11 +644,9 @@ TBindingMessages TBindingTables::Messages() const
     if (FModel == nullptr) return m;
     auto checkBounds = [&m](TModelParam& p, double Value, const std::string& Text) {
         if (Value > p.GlobalMax)
-            m.Errors.push_back("Parameters: " + Text + " is larger than Global maximum for parameter \"" + p.name() +
-                               "\"");
+            m.Errors.push_back("Parameters: " + Text + " is larger than Global maximum for parameter \"" + p.name() + "\"");
         if (Value < p.GlobalMin)
-            m.Errors.push_back("Parameters: " + Text + " is smaller than Global minimum for parameter \"" + p.name() +
-                               "\"");
+            m.Errors.push_back("Parameters: " + Text + " is smaller than Global minimum for parameter \"" + p.name() + "\"");
     };
     for (std::int32_t row = 1; row < RowCount(TBindTable::FitParams); ++row) {
         TModelParam& p = *FitParamAt(row);
@@ -604,8 +658,7 @@ TBindingMessages TBindingTables::Messages() const
         const std::string text = Cell(TBindTable::FixedParams, xpcInput, row).Text;
         if (p.Vctr()) {
             if (p.InAssignment() != mvaColumn)
-                m.Errors.push_back("Parameters: \"" + text + "\" is not a valid input column for fixed parameter " +
-                                   p.name());
+                m.Errors.push_back("Parameters: \"" + text + "\" is not a valid input column for fixed parameter " + p.name());
         } else if (double value = 0; !ReadNumber(text, value)) {
             m.Errors.push_back("Parameters: \"" + text + "\" is not a valid input value for fixed parameter " + p.name());
         } else {
@@ -614,24 +667,19 @@ TBindingMessages TBindingTables::Messages() const
     }
 
     const TCustomModelVariable* indep = FModel->IndepVar();
-    if (indep != nullptr && indep->InAssignment() == mvaNone)
-        m.Errors.push_back("Measured data: Independent variable needs to be defined");
+    if (indep != nullptr && indep->InAssignment() == mvaNone) m.Errors.push_back("Measured data: Independent variable needs to be defined");
     for (std::int32_t row = 1; row < RowCount(TBindTable::MeasData); ++row) {
         TModelVar& v = *MeasVarAt(row);
-        if (v.InAssignment() == mvaNone)
-            m.Errors.push_back("Measured data: Variable \"" + v.name() + "\" needs to be assigned");
+        if (v.InAssignment() == mvaNone) m.Errors.push_back("Measured data: Variable \"" + v.name() + "\" needs to be assigned");
         const bool stdDevOK = v.StdDevAssignment() == mvaColumn || (v.StdDevAssignment() == mvaValue && v.StdDev() > 0);
-        if (!stdDevOK)
-            m.Errors.push_back("Measured data: Standard deviation is not properly defined for variable \"" + v.name() +
-                               "\"");
+        if (!stdDevOK) m.Errors.push_back("Measured data: Standard deviation is not properly defined for variable \"" + v.name() + "\"");
         if (v.OutAssignment() != mvaColumn) {
             const std::string name = Cell(TBindTable::MeasData, mdcFittedValue, row).Text;
             const std::int32_t index = FModel->DataColumns() != nullptr ? FModel->DataColumns()->GetColumnIndex(name) : 0;
-            if (index == 0)
-                m.Hints.push_back("Measured data: An out column named \"" + name + "\" will be created for variable \"" +
-                                  v.name() + "\"");
-            else if (!IsAvailable(name))
+            if (IsBlank(name) || NamesBoundColumn(name))
                 m.Warnings.push_back("Measured data: Variable \"" + v.name() + "\" does not have an out column");
+            else if (index == 0)
+                m.Hints.push_back("Measured data: An out column named \"" + name + "\" will be created for variable \"" + v.name() + "\"");
         }
     }
     return m;

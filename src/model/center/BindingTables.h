@@ -47,8 +47,7 @@ struct TBindingMessages {
 // "Fit " + the in-column's name (or the variable's name without one); when
 // that is a column that is not free, "Fit_" + i + " " + the variable's name
 // for the first i = 1, 2, ... that is not a column or is a free one.
-std::string DefaultOutColumnName(const TDataColumns& Columns, TCustomModelVariable& Variable,
-                                 const std::vector<std::string>& FreeColumns);
+std::string DefaultOutColumnName(const TDataColumns& Columns, TCustomModelVariable& Variable, const std::vector<std::string>& FreeColumns);
 
 class TBindingTables {
 public:
@@ -102,6 +101,9 @@ private:
     bool ValidCell(TBindTable Table, std::int32_t Col, std::int32_t Row) const;
     TDataColumn* HeldColumn(TBindTable Table, std::int32_t Col, std::int32_t Row) const;
     TDataColumn* AvailableColumn(const std::string& Name) const;
+    bool NamesBoundColumn(const std::string& Name) const;
+    // By address: the column may have left the document.
+    bool IsAvailableColumn(const TDataColumn* Column) const;
     void RefreshAvailableColumns();
     void FillFitParams();
     void FillFixedParams();

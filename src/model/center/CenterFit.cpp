@@ -29,6 +29,7 @@ TParamFitRows TModelingCenter::BuildRowsToFit()
     TParamFitRows rows;
     if (!FModel) throw Exception(kNoDataToFit);
     FModel->UnbindStaleColumns();
+    ForgetStalePlotXCol();
     TDataColumns& cols = FGridData.DataColumns();
     const bool fitting = FModel->FitParams().Count() > 0;
     const TCustomModelVariable* indep = FModel->IndepVar();
@@ -160,6 +161,9 @@ TFitProgressResult TModelingCenter::Fit(IFitRunner* Runner)
     TParamFitThread thread(*FModel, FRowsToFit);
     thread.SetUseRangeAsFitConstraints(FUseRangeAsFitConstraints);
     FFitDataModified = true;
+    // The fit changed the document: its next save must carry the model
+    // that made the fitted columns, even when no setting was touched.
+    FModelSettingsModified = true;
     FLastFitError.clear();
     const TFitProgressResult result = runner->Run(thread);
     FFitResult = result;

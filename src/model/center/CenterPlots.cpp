@@ -19,7 +19,10 @@ TPlotVertAxis AxisOf(const TCustomModelVariable& Variable)
     }
 }
 
-bool SameDocument(const TDataColumn* A, const TDataColumn* B) { return A != nullptr && B != nullptr && A->Owner() == B->Owner(); }
+bool SameDocument(const TDataColumn* A, const TDataColumn* B)
+{
+    return A != nullptr && B != nullptr && A->Owner() == B->Owner();
+}
 
 }  // namespace
 
@@ -38,6 +41,7 @@ void TModelingCenter::SetFitSeriesVisible(bool Visible)
 
 void TModelingCenter::RebuildDataPlot()
 {
+    ForgetStalePlotXCol();
     FPlot->Clear();
     if (FModel && FPlotXCol != nullptr) {
         FModel->UnbindStaleColumns();
@@ -57,12 +61,12 @@ void TModelingCenter::RebuildDataPlot()
 
 void TModelingCenter::RebuildVectorPlot()
 {
+    ForgetStalePlotXCol();
     FVectorPlot->Clear();
     if (!FModel || FPlotXCol == nullptr) return;
     for (TModelParam* param : FModel->FitParams()) {
         if (!param->Vctr() || param->OutAssignment() != mvaColumn || !SameDocument(FPlotXCol, param->OutCol())) continue;
-        FVectorPlot->AddColSeries(FPlotXCol, param->OutCol(), nullptr, param->GetCaption(TModelSide::msOut),
-                                  TPlotVertAxis::aLeftAxis);
+        FVectorPlot->AddColSeries(FPlotXCol, param->OutCol(), nullptr, param->GetCaption(TModelSide::msOut), TPlotVertAxis::aLeftAxis);
     }
 }
 

@@ -24,18 +24,24 @@ double ColumnValue(const TDataColumn& Column, std::int32_t Row)
 double InValueAt(const TCustomModelVariable& V, std::int32_t Row)
 {
     switch (V.InAssignment()) {
-    case mvaValue: return V.InValue;
-    case mvaColumn: return ColumnValue(*V.InCol(), Row);
-    default: return kNaN;
+        case mvaValue:
+            return V.InValue;
+        case mvaColumn:
+            return ColumnValue(*V.InCol(), Row);
+        default:
+            return kNaN;
     }
 }
 
 double OutValueAt(const TCustomModelVariable& V, std::int32_t Row)
 {
     switch (V.OutAssignment()) {
-    case mvaValue: return V.InValue;
-    case mvaColumn: return ColumnValue(*V.OutCol(), Row);
-    default: return kNaN;
+        case mvaValue:
+            return V.InValue;
+        case mvaColumn:
+            return ColumnValue(*V.OutCol(), Row);
+        default:
+            return kNaN;
     }
 }
 
@@ -176,11 +182,9 @@ std::vector<TFitAnalysisRow> TFitAnalysis::VariableRows() const
         }
         const double difference = measured - modeled;
         std::string normalised = kNotAvailableValue;
-        if (!std::isnan(measured) && !std::isnan(modeled) && !std::isnan(sigma) && sigma != 0)
-            normalised = General5(difference / sigma);
+        if (!std::isnan(measured) && !std::isnan(modeled) && !std::isnan(sigma) && sigma != 0) normalised = General5(difference / sigma);
         rows.push_back({v->GetCaption(TModelSide::msIn),
-                        {Formatted(*v, measured, scale), Formatted(*v, modeled, scale), Formatted(*v, difference, scale),
-                         normalised}});
+                        {Formatted(*v, measured, scale), Formatted(*v, modeled, scale), Formatted(*v, difference, scale), normalised}});
     }
     return rows;
 }

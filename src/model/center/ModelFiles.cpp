@@ -7,6 +7,7 @@
 #include "core/columns/DataColumn.h"
 #include "core/columns/DataColumns.h"
 #include "core/document/GridData.h"
+#include "core/document/SafeFileWriter.h"
 #include "core/settings/IniStore.h"
 #include "core/stream/Stream.h"
 #include "core/stream/TaggedStream.h"
@@ -60,14 +61,12 @@ void TModelingCenter::SaveToFile(const std::string& FileName)
 void TModelingCenter::WriteSettingsFile(const std::string& FileName)
 {
     KX_ASSERT(FModel != nullptr, "Modeling center has no model");
-    // The whole block is built first: a failure leaves no half file.
-    TMemoryStream block;
-    WriteBlockHeader(kModelFileBlockID, kModelFileBlockVersion, block);
-    WriteToStream(block);
-    const std::unique_ptr<TFileStream> file = CreateTaggedFile(FileName);
-    const std::vector<std::uint8_t> bytes = block.TakeBytes();
-    file->Write(bytes.data(), bytes.size());
-    file->Close();
+    // The old file stays until the new one is completely on disk.
+    TSafeFileWriter file(FileName);
+    WriteFileHeader(file.Stream());
+    WriteBlockHeader(kModelFileBlockID, kModelFileBlockVersion, file.Stream());
+    WriteToStream(file.Stream());
+    file.Commit();
 }
 
 void TModelingCenter::ReadSettingsFile(const std::string& FileName)
@@ -89,6 +88,7 @@ void TModelingCenter::ReadSettingsFile(const std::string& FileName)
 
 void TModelingCenter::ReadLegacyTextFile(const std::string& FileName)
 {
+    const TOwnModelChange own(*this);
     std::vector<std::string> lines = ReadTextLines(FileName);
     lines.insert(lines.begin(), "[Settings]");
     const TIniStore ini(lines);
@@ -126,6 +126,7 @@ void TModelingCenter::WriteModelSettingsToStream(TStream& Stream)
     WriteDouble(FRightXLimit, Stream);
     WriteBoolean(FUseRangeAsFitConstraints, Stream);
     WriteBoolean(StoreChiSqr(), Stream);
+    ForgetStalePlotXCol();
     if (FPlotXCol != nullptr) {
         WriteColumnID(FPlotXCol->CreationID(), Stream);
     } else {
@@ -136,8 +137,10 @@ void TModelingCenter::WriteModelSettingsToStream(TStream& Stream)
 
 void TModelingCenter::ReadModelSettingsFromStream(TStream& Stream, bool IncludeXLimits)
 {
+    const TOwnModelChange own(*this);
     const std::uint16_t version = ReadBlockHeader(kModelSettingsBlockID, kModelSettingsBlockVersion, Stream);
     FSettings->ReadSettingsFromStream(Stream);
+    ClampOptions();
     const std::uint16_t blockID = ReadWord(Stream);
     const std::int32_t index = ModelIndexOfBlockID(blockID);
     if (index < 0) throw EFileParserException("Unknown model block id " + std::to_string(blockID));
@@ -192,6 +195,8 @@ void TModelingCenter::WriteModelFitDataToStream(TStream& Stream)
 
 void TModelingCenter::ReadModelFitDataFromStream(TStream& Stream)
 {
+    const TOwnModelChange own(*this);
+    KX_ASSERT(FModel != nullptr, "Modeling center has no model");
     const std::uint16_t version = ReadBlockHeader(kModelFitDataBlockID, kModelFitDataBlockVersion, Stream);
     const std::int32_t rowCount = FGridData.DataColumns().RowCount();
     const std::int32_t n = ReadInteger(Stream);
@@ -209,9 +214,8 @@ void TModelingCenter::ReadModelFitDataFromStream(TStream& Stream)
         rows.push_back(row);
     }
     const std::int32_t result = ReadInteger(Stream);
-    FFitResult = result >= 0 && result <= static_cast<std::int32_t>(TFitProgressResult::fprCancel)
-                     ? static_cast<TFitProgressResult>(result)
-                     : TFitProgressResult::fprNone;
+    FFitResult = result >= 0 && result <= static_cast<std::int32_t>(TFitProgressResult::fprCancel) ? static_cast<TFitProgressResult>(result)
+                                                                                                   : TFitProgressResult::fprNone;
     FPlotValid = ReadBoolean(Stream);
     FLimitXValues = ReadBoolean(Stream);
     if (FLimitXValues) {
@@ -222,8 +226,10 @@ void TModelingCenter::ReadModelFitDataFromStream(TStream& Stream)
     FRowsToFit = std::move(rows);
     FModel->FindInAndOutCols();
     ApplyXLimitsToPlot();
+    FFitSeriesVisible = FPlotValid;
     RefreshAll();
-    if (FModel && !FRowsToFit.empty()) FAnalysis.Rebuild(*FModel, FRowsToFit, FPlotXCol, StdDevHidden());
+    RebuildVectorPlot();
+    if (!FRowsToFit.empty()) FAnalysis.Rebuild(*FModel, FRowsToFit, FPlotXCol, StdDevHidden());
 }
 
 void TModelingCenter::WriteModelSettingsToGridData()
@@ -232,7 +238,7 @@ void TModelingCenter::WriteModelSettingsToGridData()
     WriteModelSettingsToStream(stream);
     FGridData.SetModelSettings(stream.TakeBytes());
     // The document carries them now and tracks the change itself.
-    FModelSettingsModified = false;
+    SetNotModifiedModelSettings();
 }
 
 }  // namespace kelvix

@@ -43,7 +43,10 @@ void CheckIndex(std::int32_t Index)
 
 }  // namespace
 
-std::int32_t ModelRegistryCount() { return kModelRegistryCount; }
+std::int32_t ModelRegistryCount()
+{
+    return kModelRegistryCount;
+}
 
 std::string ModelShortName(std::int32_t Index)
 {
@@ -59,7 +62,10 @@ std::int32_t ModelIndexOfBlockID(std::uint16_t BlockID)
     return -1;
 }
 
-std::int32_t ModelIndexOf(const TCustomModelForm& Model) { return ModelIndexOfBlockID(Model.StreamBlockID()); }
+std::int32_t ModelIndexOf(const TCustomModelForm& Model)
+{
+    return ModelIndexOfBlockID(Model.StreamBlockID());
+}
 
 std::unique_ptr<TCustomModelForm> CreateRegisteredModel(std::int32_t Index)
 {
@@ -83,9 +89,15 @@ std::unique_ptr<TCustomModelForm> CreateRegisteredModel(std::int32_t Index)
     return model;
 }
 
-void SetModelDefaultsFolder(const std::string& Folder) { DefaultsFolder() = Folder; }
+void SetModelDefaultsFolder(const std::string& Folder)
+{
+    DefaultsFolder() = Folder;
+}
 
-const std::string& ModelDefaultsFolder() { return DefaultsFolder(); }
+const std::string& ModelDefaultsFolder()
+{
+    return DefaultsFolder();
+}
 
 std::string DefaultModelSettingsFileName(std::int32_t Index)
 {

@@ -52,6 +52,32 @@ TModelingCenter::TModelingCenter(TGridData& Data, TDataConnection* Connection)
     s.Add(o.AutoClearFitDataBeforeDoingAFit, "AutoClearFitDataBeforeDoingAFit", TVariant(d.AutoClearFitDataBeforeDoingAFit));
     s.Add(o.RegistryModelIndex, "RegistryModelIndex", d.RegistryModelIndex);
     s.ReadAllFromReg(kModelingCenterRegKey);
+    ClampOptions();
+    // The user's own look of the centre's plots, when there is one.
+    for (auto [plot, name] :
+         {std::pair{FPlot.get(), kModelingDataPlotTemplate}, std::pair{FVectorPlot.get(), kModelingVectorPlotTemplate}}) {
+        const std::string file = ModelDefaultsFolder().empty() ? std::string(name) : ModelDefaultsFolder() + "/" + name;
+        if (!FileExists(file)) continue;
+        try {
+            plot->InitForm(false, file);
+        } catch (const Exception&) {
+            // A damaged template leaves the plot as it is.
+        }
+    }
+}
+
+void TModelingCenter::ForgetStalePlotXCol()
+{
+    if (FPlotXCol != nullptr && FGridData.DataColumns().GetColumnIndex(FPlotXCol) == 0) FPlotXCol = nullptr;
+}
+
+void TModelingCenter::ClampOptions()
+{
+    TModelingCenterOptions& o = FOptions;
+    o.StdDevRowCount = std::clamp(o.StdDevRowCount, kMinStdDevRowCount, kMaxStdDevRowCount);
+    o.StdDevPolynomial = std::clamp(o.StdDevPolynomial, 0, kMaxStdDevPolynomial);
+    if (o.GridIncrOption < gioFirstRowOnly || o.GridIncrOption > gioAllRows) o.GridIncrOption = gioFirstRowOnly;
+    if (o.RegistryModelIndex < 0 || o.RegistryModelIndex >= ModelRegistryCount()) o.RegistryModelIndex = 0;
 }
 
 TModelingCenter::~TModelingCenter()
@@ -63,9 +89,15 @@ TModelingCenter::~TModelingCenter()
     FVectorPlot.reset();
 }
 
-std::int32_t TModelingCenter::ModelIndex() const { return FModel ? ModelIndexOf(*FModel) : -1; }
+std::int32_t TModelingCenter::ModelIndex() const
+{
+    return FModel ? ModelIndexOf(*FModel) : -1;
+}
 
-std::string TModelingCenter::Caption() const { return "Modeling center - " + FGridData.GetName(); }
+std::string TModelingCenter::Caption() const
+{
+    return "Modeling center - " + FGridData.GetName();
+}
 
 void TModelingCenter::PrepareToClose()
 {
@@ -73,7 +105,10 @@ void TModelingCenter::PrepareToClose()
     FSettings->WriteAllToReg(kModelingCenterRegKey);
 }
 
-bool TModelingCenter::ReadyForFit() const { return FInitialized && FModel != nullptr; }
+bool TModelingCenter::ReadyForFit() const
+{
+    return FInitialized && FModel != nullptr;
+}
 
 // ---- the model ---------------------------------------------------------------------------
 
@@ -90,7 +125,7 @@ void TModelingCenter::CreateNewModel(std::int32_t AModelIndex)
         GetANewDefaultModel(index);
     }
     RefreshAll();
-    FModelSettingsModified = false;
+    SetNotModifiedModelSettings();
     FFitDataModified = false;
 }
 
@@ -98,15 +133,52 @@ void TModelingCenter::ConnectModel()
 {
     // A model's own changes (its panel, its parameter table) show in the
     // tables, the info panel and the plot.
-    auto refresh = [this](TCustomModelForm&) { RefreshAll(); };
+    // Changes made in the model's panel are changes of the model settings,
+    // which the document must save.
+    auto refresh = [this](TCustomModelForm&) {
+        ModelNotified();
+        RefreshAll();
+    };
     FModel->OnVariableSettingsChanged = refresh;
     FModel->OnParameterSettingsChanged = refresh;
     FModel->OnIndepVarSettingsChanged = [this](TCustomModelForm&) {
-        if (FModel && FModel->IndepVar() && FModel->IndepVar()->InAssignment() == mvaColumn) {
-            FPlotXCol = FModel->IndepVar()->InCol();
+        // The plot's x column follows the independent variable unless the
+        // user chose another one.
+        TCustomModelVariable* indep = FModel ? FModel->IndepVar() : nullptr;
+        if (indep != nullptr && indep->InAssignment() == mvaColumn &&
+            (FPlotXCol == nullptr || FPlotXCol == indep->PreviousInCol() || FGridData.DataColumns().GetColumnIndex(FPlotXCol) == 0)) {
+            FPlotXCol = indep->InCol();
         }
+        ModelNotified();
         RefreshAll();
     };
+}
+
+std::vector<std::uint8_t> TModelingCenter::ModelSettingsBytes() const
+{
+    if (!FModel) return {};
+    TMemoryStream stream;
+    FModel->SaveToStream(stream);
+    return stream.TakeBytes();
+}
+
+void TModelingCenter::TakeModelSnapshot()
+{
+    try {
+        FModelSnapshot = ModelSettingsBytes();
+    } catch (const std::exception&) {
+        FModelSnapshot.clear();
+    }
+}
+
+void TModelingCenter::ModelNotified()
+{
+    if (FOwnModelChange > 0 || FModelSettingsModified) return;
+    const std::vector<std::uint8_t> now = ModelSettingsBytes();
+    if (now != FModelSnapshot) {
+        FModelSettingsModified = true;
+        FModelSnapshot = now;
+    }
 }
 
 void TModelingCenter::AutoEstimateSensorStdDevs()
@@ -123,6 +195,7 @@ void TModelingCenter::AutoEstimateSensorStdDevs()
 
 void TModelingCenter::AssignNewModel(std::int32_t NewModelIndex)
 {
+    const TOwnModelChange own(*this);
     if (FModel && ModelIndex() == NewModelIndex) {
         FModel->Initialize(&FGridData);
     } else {
@@ -151,6 +224,7 @@ void TModelingCenter::AssignNewModel(std::int32_t NewModelIndex)
 
 void TModelingCenter::GetANewDefaultModel(std::int32_t NewModelIndex)
 {
+    const TOwnModelChange own(*this);
     const std::string defaults = DefaultModelSettingsFileName(NewModelIndex);
     if (NewModelsUseLastSettings && NewModelsUseLastSettings()) {
         AssignNewModel(NewModelIndex);
@@ -177,7 +251,10 @@ void TModelingCenter::GetANewDefaultModel(std::int32_t NewModelIndex)
 
 // ---- options -------------------------------------------------------------------------------
 
-void TModelingCenter::SetFitOnlyMarkedRows(bool Value) { FFitOnlyMarkedRows = Value; }
+void TModelingCenter::SetFitOnlyMarkedRows(bool Value)
+{
+    FFitOnlyMarkedRows = Value;
+}
 
 void TModelingCenter::SetUseRangeAsFitConstraints(bool Value)
 {
@@ -186,7 +263,10 @@ void TModelingCenter::SetUseRangeAsFitConstraints(bool Value)
     FModelSettingsModified = true;
 }
 
-bool TModelingCenter::StoreChiSqr() const { return FStoreChiSqr; }
+bool TModelingCenter::StoreChiSqr() const
+{
+    return FStoreChiSqr;
+}
 
 void TModelingCenter::SetStoreChiSqr(bool Value)
 {
@@ -212,6 +292,7 @@ void TModelingCenter::ResetXLimits()
 {
     double lo = 0;
     double hi = 0;
+    ForgetStalePlotXCol();
     if (FPlotXCol != nullptr) {
         lo = std::numeric_limits<double>::infinity();
         hi = -lo;
@@ -244,8 +325,7 @@ bool TModelingCenter::EditCell(TBindTable Table, std::int32_t Col, std::int32_t 
     if (!FTables.EditCell(Table, Col, Row, Text)) return false;
     // The plot's x column follows the independent variable when it was its
     // column, or when there was none.
-    if (Table == TBindTable::IndepVar && FModel && FModel->IndepVar() &&
-        (FPlotXCol == nullptr || FPlotXCol == indepCol)) {
+    if (Table == TBindTable::IndepVar && FModel && FModel->IndepVar() && (FPlotXCol == nullptr || FPlotXCol == indepCol)) {
         TCustomModelVariable& indep = *FModel->IndepVar();
         if (indep.InAssignment() == mvaColumn) FPlotXCol = indep.InCol();
     }
@@ -286,7 +366,7 @@ std::vector<TInfoLine> TModelingCenter::InfoLines() const
         errors.insert(errors.end(), messages.Errors.begin(), messages.Errors.end());
         warnings.insert(warnings.end(), messages.Warnings.begin(), messages.Warnings.end());
         hints.insert(hints.end(), messages.Hints.begin(), messages.Hints.end());
-        if (FModel->StoreVectorChiSqr() && !FModel->HasChiSqrCol()) hints.push_back(kChiSqrColumnHint);
+        if (FStoreChiSqr && !FModel->HasChiSqrCol()) hints.push_back(kChiSqrColumnHint);
     }
     if (!FStdDevNote.empty()) hints.push_back(FStdDevNote);
     std::vector<TInfoLine> lines;
@@ -304,6 +384,7 @@ void TModelingCenter::RefreshAll()
 {
     FTables.SetHideStdDev(FOptions.HideStdDevIfMoreThanOne);
     if (FModel) FModel->UnbindStaleColumns();
+    ForgetStalePlotXCol();
     FTables.Refresh();
     RebuildDataPlot();
     if (OnChanged) OnChanged();
@@ -311,11 +392,11 @@ void TModelingCenter::RefreshAll()
 
 // ---- standard deviations -----------------------------------------------------------------------
 
-std::vector<std::string> TModelingCenter::EstimateStdDevs(bool OnlyUnspecified,
-                                                          const std::function<bool(TModelVar&, double)>& Accept)
+std::vector<std::string> TModelingCenter::EstimateStdDevs(bool OnlyUnspecified, const std::function<bool(TModelVar&, double)>& Accept)
 {
     std::vector<std::string> failed;
     if (!FModel) return failed;
+    ForgetStalePlotXCol();
     for (TModelVar* var : FModel->Vars()) {
         // Only the measured curves of the data plot; a variable with its
         // own standard-deviation column needs no estimate.

@@ -190,7 +190,11 @@ public:
     bool Modified() const { return FModelSettingsModified || FFitDataModified; }
     bool FitDataModified() const { return FFitDataModified; }
     void SetNotModifiedFitData() { FFitDataModified = false; }
-    void SetNotModifiedModelSettings() { FModelSettingsModified = false; }
+    void SetNotModifiedModelSettings()
+    {
+        FModelSettingsModified = false;
+        TakeModelSnapshot();
+    }
     void SetSettingsFileName(const std::string& Name) { FSettingsFileName = Name; }
 
     // ---- the window's hooks ------------------------------------------------------
@@ -208,6 +212,11 @@ public:
 
 private:
     void ConnectModel();
+    // The document does not tell the centre about deleted columns: the plot's
+    // x column is looked up before each use.
+    void ForgetStalePlotXCol();
+    // Values from a store or a file kept within what the controls allow.
+    void ClampOptions();
     void WriteSettingsFile(const std::string& FileName);
     void ReadSettingsFile(const std::string& FileName);
     void ReadLegacyTextFile(const std::string& FileName);
@@ -247,6 +256,26 @@ private:
     bool FFitSeriesVisible = false;
     bool FPlotValid = false;
     bool FStoreChiSqr = false;
+    // Above 0 while the centre itself builds or reads the model: the
+    // model's notifications then are no user changes. When the outermost
+    // of these ends, the model's settings become the state that later
+    // notifications are compared with, so that a notification that changed
+    // nothing (a panel showing its values) does not mark them modified.
+    std::int32_t FOwnModelChange = 0;
+    std::vector<std::uint8_t> FModelSnapshot;
+    std::vector<std::uint8_t> ModelSettingsBytes() const;
+    void TakeModelSnapshot();
+    void ModelNotified();
+    struct TOwnModelChange {
+        explicit TOwnModelChange(TModelingCenter& Center) : FCenter(Center) { ++FCenter.FOwnModelChange; }
+        ~TOwnModelChange()
+        {
+            if (--FCenter.FOwnModelChange == 0) FCenter.TakeModelSnapshot();
+        }
+        TOwnModelChange(const TOwnModelChange&) = delete;
+        TOwnModelChange& operator=(const TOwnModelChange&) = delete;
+        TModelingCenter& FCenter;
+    };
 };
 
 }  // namespace kelvix

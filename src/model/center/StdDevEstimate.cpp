@@ -1,6 +1,8 @@
 #include "model/center/StdDevEstimate.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "core/base/Progress.h"
@@ -21,10 +23,38 @@ bool RowMasked(const TDataColumn& Column, std::int32_t Row)
     return owner != nullptr && owner->DataColumns().GetMasked(Row);
 }
 
+std::string UpperText(std::string Text)
+{
+    for (char& c : Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return Text;
+}
+
+// Columns of a file that were never tagged: the multi-sensor names
+// ("Time_n", "F_n:oo", "D_n:oo"), as the viscoelastic model finds them.
+bool FindSensorColumnsByName(const TDataColumns& Columns, std::int32_t Sensor, std::int32_t& TimeCol, std::vector<std::int32_t>& FCols,
+                             std::vector<std::int32_t>& DCols)
+{
+    const std::string n = std::to_string(Sensor);
+    const std::string time = "TIME_" + n;
+    TimeCol = -1;
+    FCols.clear();
+    DCols.clear();
+    for (std::int32_t i = 1; i <= Columns.ColCount(); ++i) {
+        const std::string name = UpperText(Columns.GetName(i));
+        if (TimeCol < 0 && name.rfind(time, 0) == 0 &&
+            !(name.size() > time.size() && std::isdigit(static_cast<unsigned char>(name[time.size()]))))
+            TimeCol = i;
+        else if (name.find("F_" + n + ":") != std::string::npos)
+            FCols.push_back(i);
+        else if (name.find("D_" + n + ":") != std::string::npos)
+            DCols.push_back(i);
+    }
+    return TimeCol > 0 && (!FCols.empty() || !DCols.empty());
+}
+
 }  // namespace
 
-bool EstimateColumnStdDev(const TDataColumn& XCol, const TDataColumn& YCol, std::int32_t RowCount,
-                          std::int32_t Polynomial, double& Result)
+bool EstimateColumnStdDev(const TDataColumn& XCol, const TDataColumn& YCol, std::int32_t RowCount, std::int32_t Polynomial, double& Result)
 {
     TDoubleArray xs;
     TDoubleArray ys;
@@ -51,7 +81,8 @@ bool EstimateSensorStdDevs(TGridData& Data, std::int32_t RowCount, std::int32_t 
             std::int32_t timeCol = -1;
             std::vector<std::int32_t> fCols;
             std::vector<std::int32_t> dCols;
-            if (!columns.GetXtalColumns(sensor, timeCol, fCols, dCols)) continue;
+            if (!columns.GetXtalColumns(sensor, timeCol, fCols, dCols) && !FindSensorColumnsByName(columns, sensor, timeCol, fCols, dCols))
+                continue;
             const TDataColumn& x = *columns.GetColumnByIndex(timeCol);
             for (const std::vector<std::int32_t>* list : {&fCols, &dCols}) {
                 for (const std::int32_t col : *list) {
