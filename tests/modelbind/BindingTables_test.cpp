@@ -4,6 +4,7 @@
 
 #include "kinetic/KineticTestSupport.h"
 #include "model/kinetic/UserModel.h"
+#include "model/visco/ViscoModel.h"
 #include "support/Expect.h"
 
 namespace kelvix::testing {
@@ -76,6 +77,23 @@ TEST_F(BindingTables, LayoutOfTheFourTables)
     empty.SetModel(nullptr);
     EXPECT_EQ(empty.RowCount(TBindTable::MeasData), 1);
     EXPECT_EQ(empty.Cell(TBindTable::MeasData, mdcVariable, 0).Text, "Variable");
+
+    // A model not bound to a document yet.
+    TfrmUserModel unbound;
+    unbound.Create();
+    unbound.Param(1).Fit = true;
+    unbound.Param(1).SetVctr(true);
+    empty.SetModel(&unbound);
+    EXPECT_EQ(empty.RowCount(TBindTable::FitParams), 2);
+    EXPECT_EQ(empty.Cell(TBindTable::FitParams, fpcColName, 1).Text, "");
+    EXPECT_EQ(empty.Cell(TBindTable::MeasData, mdcFittedValue, 1).Text, "");
+    EXPECT_FALSE(empty.EditCell(TBindTable::FitParams, fpcColName, 1, "Alpha"));
+    EXPECT_TRUE(empty.SetChecked(TBindTable::FitParams, fpcVctr, 1, false));
+    EXPECT_TRUE(empty.SetChecked(TBindTable::FixedParams, xpcVctr, 1, true));
+    EXPECT_TRUE(empty.EditCell(TBindTable::IndepVar, ivcInput, 1, "3"));
+    EXPECT_TRUE(empty.EditCell(TBindTable::MeasData, mdcFittedValue, 1, "Alpha"));
+    EXPECT_FALSE(empty.DropColumn(TBindTable::MeasData, mdcMeasValue, 1, "Alpha"));
+    EXPECT_FALSE(empty.Messages().Errors.empty());
 }
 
 struct TNumberCase {
@@ -451,6 +469,49 @@ TEST_F(BindingTables, StdDevColumnHiddenOnlyForASingleVariable)
     EXPECT_TRUE(Tables.StdDevColumnHidden());
     Tables.SetModel(nullptr);
     EXPECT_FALSE(Tables.StdDevColumnHidden());
+}
+
+}  // namespace
+}  // namespace kelvix::testing
+
+namespace kelvix::testing {
+namespace {
+
+// The viscoelastic model at its defaults: its parameters stay within their
+// global bounds, and its fitted vectors show their out-columns.
+class ViscoBindingTables : public DocumentTest {
+protected:
+    ViscoBindingTables()
+    {
+        AddColumn("Time", {0, 1, 2});
+        AddColumn("F3", {-10, -11, -12});
+        AddColumn("D3", {1, 1.1, 1.2});
+        AddColumn("L1 visc fit", {kNoValue, kNoValue, kNoValue});
+        Model.Create();
+        Model.Initialize(&Doc);
+        Tables.SetModel(&Model);
+    }
+    TViscoModelForm Model;
+    kelvix::TBindingTables Tables;
+};
+
+TEST_F(ViscoBindingTables, DefaultsGiveNoParameterMessages)
+{
+    const TBindingMessages m = Tables.Messages();
+    for (const std::string& e : m.Errors) EXPECT_EQ(e.rfind("Parameters: ", 0), std::string::npos) << e;
+    ASSERT_EQ(Tables.RowCount(TBindTable::FitParams), Model.FitParams().Count() + 1);
+    ASSERT_EQ(Tables.RowCount(TBindTable::FixedParams), Model.FixedParams().Count() + 1);
+    bool shown = false;
+    for (std::int32_t row = 1; row < Tables.RowCount(TBindTable::FitParams); ++row)
+        if (Tables.FitParamAt(row) == &Model.Param(vpL1Visc)) {
+            EXPECT_EQ(Tables.Cell(TBindTable::FitParams, fpcColName, row).Text, "L1 visc fit");
+            shown = true;
+        }
+    EXPECT_TRUE(shown);
+    ASSERT_GE(Tables.RowCount(TBindTable::MeasData), 2);
+    EXPECT_EQ(Tables.MeasVarAt(1)->InCol(), Col("F3"));
+    EXPECT_EQ(Tables.Cell(TBindTable::MeasData, mdcFittedValue, 1).Text, "Fit F3");
+    EXPECT_EQ(Tables.Cell(TBindTable::IndepVar, ivcInput, 1).Text, "Time");
 }
 
 }  // namespace

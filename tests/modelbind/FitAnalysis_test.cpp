@@ -171,6 +171,21 @@ TEST_F(FitAnalysisTest, NearestXTakesTheEarlierRowOnTies)
     EXPECT_EQ(Analysis.CurrentDataRow(), 4);
 }
 
+TEST_F(FitAnalysisTest, DeletedPlotColumnAndRowsAreNotRead)
+{
+    Rebuild(Col("Plot x"));
+    Doc.DataColumns().DeleteColumn(Doc.DataColumns().GetColumnIndex("Plot x"));
+    // The independent variable's column takes over.
+    EXPECT_EQ(Analysis.CurrentXValueText(), Col("X")->GetValueAsFormatedString(4));
+    EXPECT_TRUE(Analysis.SelectNearestX(1.2));
+    EXPECT_EQ(Analysis.CurrentDataRow(), 2);
+
+    Analysis.SetCurrentIndex(0);
+    Doc.DataColumns().DeleteRows(3, 2);  // rows 3 and 4 are gone
+    EXPECT_EQ(Analysis.CurrentXValueText(), "");
+    EXPECT_EQ(YValues(), (std::vector<std::string>{"N/A", "N/A", "N/A", "N/A"}));
+}
+
 TEST_F(FitAnalysisTest, UpAndDownFollowTheDataRowsInEitherOrder)
 {
     // Descending: up is towards the start of the list.

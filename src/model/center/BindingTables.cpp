@@ -1,5 +1,6 @@
 #include "model/center/BindingTables.h"
 
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -174,7 +175,7 @@ void TBindingTables::FillFitParams()
                 row[fpcColName] = TextCell(p->OutCol()->Name(), true, true);
                 held[fpcColName] = p->OutCol();
             } else {
-                if (IsBlank(p->WantOutColName()) || NamesBoundColumn(p->WantOutColName()))
+                if (FModel->DataColumns() != nullptr && (IsBlank(p->WantOutColName()) || NamesBoundColumn(p->WantOutColName())))
                     p->SetWantOutColName(DefaultOutColumnName(*FModel->DataColumns(), *p, FAvailableColumns));
                 row[fpcColName] = TextCell(p->WantOutColName(), true, true);
             }
@@ -410,6 +411,7 @@ bool TBindingTables::EditFitParam(std::int32_t Col, std::int32_t Row, const std:
             return true;
         }
         case fpcColName: {
+            if (FModel->DataColumns() == nullptr) return false;
             TDataColumn* held = HeldColumn(TBindTable::FitParams, Col, Row);
             if (held != nullptr && held->Name() == Text) return false;
             const std::int32_t index = FModel->DataColumns()->GetColumnIndex(Text);

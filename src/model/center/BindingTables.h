@@ -77,9 +77,12 @@ public:
 
     // A finished edit. True when the model changed (the caller hides the
     // fit curves, marks the settings modified and refreshes); false leaves
-    // everything as it was. A text in the independent-variable cell that is
+    // everything as it was. A fixed parameter's input that is no number, or
+    // names no available column, stays in its cell for the info panel and
+    // also gives true. A text in the independent-variable cell that is
     // neither a column nor a number raises
     // "\"" + text + "\" is not a valid number or column." and changes nothing.
+    // Typed numbers are read leniently; NaN and infinities are refused.
     bool EditCell(TBindTable Table, std::int32_t Col, std::int32_t Row, const std::string& Text);
     bool SetChecked(TBindTable Table, std::int32_t Col, std::int32_t Row, bool Checked);
     // A column dragged from the available columns onto a cell.

@@ -6,6 +6,7 @@
 #include "core/base/Locale.h"
 #include "core/base/NumberText.h"
 #include "core/columns/DataColumn.h"
+#include "core/columns/DataColumns.h"
 #include "model/framework/CustomModel.h"
 
 namespace kelvix {
@@ -122,7 +123,7 @@ void TFitAnalysis::StepDown()
 bool TFitAnalysis::SelectNearestX(double X)
 {
     if (FModel == nullptr || FModel->IndepVar() == nullptr || FModel->IndepVar()->InAssignment() != mvaColumn) return false;
-    const TDataColumn* xCol = FPlotXCol != nullptr ? FPlotXCol : FModel->IndepVar()->InCol();
+    const TDataColumn* xCol = XColumn();
     std::int32_t best = -1;
     double bestDistance = 0;
     for (std::size_t i = 0; i < FRows.size(); ++i) {
@@ -138,6 +139,16 @@ bool TFitAnalysis::SelectNearestX(double X)
     if (best < 0 || best == FCurrentIndex) return false;
     FCurrentIndex = best;
     return true;
+}
+
+const TDataColumn* TFitAnalysis::XColumn() const
+{
+    // The plot's x column may have been deleted since (and freed): only
+    // its address is compared then.
+    const TCustomModelVariable& x = *FModel->IndepVar();
+    const TDataColumns* columns = FModel->DataColumns();
+    if (FPlotXCol != nullptr && columns != nullptr && columns->GetColumnIndex(FPlotXCol) > 0) return FPlotXCol;
+    return x.InCol();
 }
 
 std::vector<TFitAnalysisRow> TFitAnalysis::ParameterRows() const
@@ -201,8 +212,8 @@ std::string TFitAnalysis::CurrentXValueText() const
     const TCustomModelVariable& x = *FModel->IndepVar();
     const std::int32_t row = CurrentDataRow();
     if (x.InAssignment() == mvaColumn) {
-        if (row < 0) return {};
-        const TDataColumn* column = FPlotXCol != nullptr ? FPlotXCol : x.InCol();
+        const TDataColumn* column = XColumn();
+        if (row < 1 || row > column->RowCount()) return {};
         return column->GetValueAsFormatedString(row);
     }
     return x.DoubleToFormatedStr(x.InValue);

@@ -49,6 +49,10 @@ public:
     std::string CurrentXValueText() const;  // ledtCurrentXValue
 
 private:
+    // The data plot's x column while it is in the document, else the
+    // independent variable's column; the latter must be bound.
+    const TDataColumn* XColumn() const;
+
     TCustomModelForm* FModel = nullptr;
     TParamFitRows FRows;
     TDataColumn* FPlotXCol = nullptr;
