@@ -154,6 +154,7 @@ TEST_F(AffinityDialogTest, TwoPointsFitTheIsothermThroughThemAndOthersAreIgnored
     ASSERT_EQ(dialog.FitSeries().Count(), kAffinityFitLinePoints);
     EXPECT_EQ(dialog.FitSeries().XValue(0), 0);
     EXPECT_NEAR(dialog.FitSeries().XValue(300), 4, 1e-12);
+    Screenshot(dialog, QStringLiteral("affinity_dialog.png"), false);
 
     // "Plot" draws the line of the typed values; a text that is no number is refused.
     auto& ka = Child<QLineEdit>(dialog, "ledtKa");
@@ -165,8 +166,6 @@ TEST_F(AffinityDialogTest, TwoPointsFitTheIsothermThroughThemAndOthersAreIgnored
     QTest::keyClicks(&ka, "one");
     QTest::mouseClick(&Child<QPushButton>(dialog, "btnPlot"), Qt::LeftButton);
     ASSERT_EQ(Prompts.Messages.size(), 1u);
-
-    Screenshot(dialog, QStringLiteral("affinity_dialog.png"), false);
 }
 
 TEST_F(AffinityDialogTest, MessagesForMissingSameColumnsAndTooFewPoints)
