@@ -289,6 +289,39 @@ TEST_F(ViscoPanelTest, UnitColumnIsReadOnlyAndFrequencyEditTurnsRed)
     EXPECT_EQ(Model.NominalF(), 10e6);
 }
 
+TEST_F(ViscoPanelTest, BulkFluidValueWithinTheBoundsBecomesTheReference)
+{
+    auto& fluid = Child<QTableWidget>(*Panel, "asgBulkFluid");
+    EXPECT_EQ(fluid.item(0, 1)->text(), "1000");
+    TypeIntoCell(fluid, 0, 1, "1100");
+    EXPECT_EQ(Model.ReferenceBulkFluidDens(), 1100);
+    EXPECT_EQ(Model.Param(vpFluidDens).InValue, 1100);  // "Set to Parameters tab"
+    EXPECT_EQ(fluid.item(0, 1)->text(), "1100");
+    // Beyond the parameter's global maximum: refused, the cell shows the reference again.
+    TypeIntoCell(fluid, 0, 1, "40000");
+    EXPECT_EQ(Model.ReferenceBulkFluidDens(), 1100);
+    EXPECT_EQ(fluid.item(0, 1)->text(), "1100");
+    // Not measured relative to the fluid: the values are not editable.
+    auto& subtract = Child<QCheckBox>(*Panel, "chbSubtractFluid");
+    QTest::mouseClick(&subtract, Qt::LeftButton, {}, QPoint(8, subtract.height() / 2));
+    EXPECT_FALSE(Model.SubtractFluid());
+    EXPECT_FALSE(fluid.item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(Child<QCheckBox>(*Panel, "chbSyncFluidBulkProp").isEnabled());
+}
+
+TEST_F(ViscoPanelTest, RefreshShowsChangesTheCentreMadeToTheModel)
+{
+    Model.SetIncludeLayer2(true);
+    Model.SetLayerRepresentation(2, kMaxwell);
+    Model.SetVariableIncluded(Model.FVar(13), true);
+    ui::RefreshModelPanel(Panel.get());
+    auto& layers = Child<QTableWidget>(*Panel, "asgInclLayers");
+    EXPECT_EQ(layers.item(1, 1)->checkState(), Qt::Checked);
+    EXPECT_EQ(Child<QComboBox>(*Panel, "cbL2Type").currentText(), "Maxwell");
+    EXPECT_EQ(Child<QTableWidget>(*Panel, "asgIncludedFDs").item(6, 1)->checkState(), Qt::Checked);
+    EXPECT_EQ(Child<TParameterTableWidget>(*Panel, "asgParameters").rowCount(), Model.Params().Count());
+}
+
 TEST_F(PanelTest, ExtendedPanelEnablesTheLayerTwoBoxesWithTheLayer)
 {
     AddColumn("Time_1", {1, 2})->SetXtal(1);
