@@ -7,10 +7,15 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <type_traits>
 
 #include "core/base/Clipboard.h"
+#include "model/visco/ViscoModel.h"
 
 namespace kelvix::ui {
+
+// The viscoelastic model computes the moduli this window shows.
+static_assert(std::is_same_v<TComplexShearModuli, TShearModulusValues>);
 
 TfrmComplexShearModulusTable::TfrmComplexShearModulusTable(const TShearModulusValues& Values, QWidget* Parent)
     : QDialog(Parent), FTable(Values)
@@ -22,6 +27,7 @@ TfrmComplexShearModulusTable::TfrmComplexShearModulusTable(const TShearModulusVa
     asgModulus->setObjectName(QStringLiteral("asgModulus"));
     asgModulus->verticalHeader()->setVisible(false);
     asgModulus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    asgModulus->verticalHeader()->setDefaultSectionSize(asgModulus->fontMetrics().height() + 8);
     QStringList headers;
     for (int c = 0; c < TShearModulusTable::kColCount; ++c) headers << QString::fromStdString(FTable.Cell(c, 0));
     asgModulus->setHorizontalHeaderLabels(headers);

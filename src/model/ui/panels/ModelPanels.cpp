@@ -556,23 +556,6 @@ private:
 
 // ---------------------------------------------------------------------------
 
-TModelPanel::TModelPanel(TCustomModelForm& Model, QWidget* Parent) : QWidget(Parent), FModel(Model)
-{
-    setObjectName(QString::fromStdString(Model.RegName()));
-}
-
-TParameterTableWidget& TModelPanel::MakeParameterTable(std::function<bool(int Col)> ReadOnlyColumn)
-{
-    FTable = new TParameterTableWidget(FModel, std::move(ReadOnlyColumn), this);
-    FTable->OnEdited = [this] { RefreshFromModel(); };
-    return *FTable;
-}
-
-void TModelPanel::RefreshFromModel()
-{
-    if (FTable != nullptr) FTable->Refresh();
-}
-
 QWidget* CreateModelPanel(TCustomModelForm& Model, QWidget* Parent)
 {
     if (auto* visco = dynamic_cast<TViscoModelForm*>(&Model)) return new TViscoPanel(*visco, Parent);
@@ -585,11 +568,6 @@ QWidget* CreateModelPanel(TCustomModelForm& Model, QWidget* Parent)
     layout->addWidget(&panel->MakeParameterTable({}));
     layout->addStretch(1);
     return panel;
-}
-
-void RefreshModelPanel(QWidget* Panel)
-{
-    if (auto* panel = qobject_cast<TModelPanel*>(Panel)) panel->RefreshFromModel();
 }
 
 }  // namespace kelvix::ui
