@@ -374,6 +374,57 @@ TEST_F(CenterWindowTest, MouseOverTheDataPlotChoosesTheAnalysedRow)
     EXPECT_EQ(row.text(), "2");
 }
 
+TEST_F(CenterWindowTest, ToolBarCaptionsAndPreferencesFollowTheCentre)
+{
+    EXPECT_EQ(Form->acFit->text(), "Fit All");
+    ShowTab("tbsFit");
+    Child<QCheckBox>(*Form, "chbFitOnlyMarkedRows").click();
+    Settle();
+    EXPECT_TRUE(Center->FitOnlyMarkedRows());
+    EXPECT_EQ(Form->acFit->text(), "Fit Marked");
+    // No row is marked: the fit says so and does not start.
+    Form->acFit->trigger();
+    Settle();
+    ASSERT_EQ(Prompts.Messages.size(), 1u);
+    EXPECT_EQ(Prompts.Messages[0].Text, "No data to fit or plot!");
+    EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
+
+    // "New models use last settings" shows and sets the program's preference.
+    bool lastSettings = true;
+    Center->NewModelsUseLastSettings = [&lastSettings] { return lastSettings; };
+    Center->SetNewModelsUseLastSettings = [&lastSettings](bool Value) { lastSettings = Value; };
+    Form->RefreshFromCenter();
+    EXPECT_TRUE(Form->acNewModelsUseLastSettings->isChecked());
+    Form->acNewModelsUseLastSettings->trigger();
+    EXPECT_FALSE(lastSettings);
+
+    // Descending fit on the tool bar and the fit settings tab are one option.
+    Form->acDescendingFit->trigger();
+    Settle();
+    EXPECT_FALSE(Center->Options().DescendingIncrFit);
+    EXPECT_FALSE(Child<QCheckBox>(*Form, "chbDescendingIncrFit").isChecked());
+}
+
+TEST_F(CenterWindowTest, EstimatesAreAskedForWhenAskBeforeAcceptIsOn)
+{
+    ShowTab("tbsMeasData");
+    Child<QCheckBox>(*Form, "chbAskBeforeStdDevAccept").click();
+    const std::int32_t vars = Center->Model()->Vars().Count();
+    ASSERT_GT(vars, 1);
+    // Yes for the first, No for every other.
+    Prompts.QueueAnswer(TModalResult::Yes);
+    for (std::int32_t i = 1; i < vars; ++i) Prompts.QueueAnswer(TModalResult::No);
+    EstimateAllStdDevs();
+    ASSERT_EQ(Prompts.Messages.size(), static_cast<std::size_t>(vars));
+    for (const auto& m : Prompts.Messages) {
+        EXPECT_EQ(m.Text, "Accept?");
+        EXPECT_EQ(m.Buttons, TMessageButtons::YesNo);
+    }
+    std::int32_t accepted = 0;
+    for (TModelVar* v : Center->Model()->Vars()) accepted += v->StdDevAssignment() == mvaValue ? 1 : 0;
+    EXPECT_EQ(accepted, 1);
+}
+
 TEST_F(CenterWindowTest, ScreenshotsOfTheTabsAfterAFit)
 {
     FitAll();
