@@ -186,6 +186,16 @@ TEST_F(CenterWindowTest, NumbersAndColumnNamesTypedIntoTheGridsBindTheModel)
     TypeInto(Grid_("asgFitParamData"), 0, fpcStart, QStringLiteral("abc"));
     EXPECT_NEAR(param->Start / before, 10.0, 1e-9);
 
+    // Space on the "Log" check box toggles the parameter's logarithmic steps.
+    const bool log = param->Log;
+    TBindingGrid& grid = Grid_("asgFitParamData");
+    grid.setFocus();
+    grid.setCurrentCell(0, fpcLog);
+    QTest::keyClick(grid.viewport(), Qt::Key_Space);
+    Settle();
+    EXPECT_EQ(param->Log, !log);
+    EXPECT_EQ(Grid_("asgFitParamData").item(0, fpcLog)->checkState(), !log ? Qt::Checked : Qt::Unchecked);
+
     ShowTab("tbsMeasData");
     TBindingGrid& vars = Grid_("asgVarData");
     const int f3 = RowOf(vars, Var("F3").GetCaption(TModelSide::msIn));
