@@ -7,10 +7,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
@@ -178,11 +178,32 @@ TEST_F(ModelingCenterProgramTest, FitSaveReopenShowsTheSameModelAndResults)
     EXPECT_EQ(model->FVar(3).InCol(), Column("Ch3 a"));
     EXPECT_EQ(model->DVar(11).InCol(), Column("Ch11 b"));
 
-    // Standard deviations from the curves' noise, then Fit All under the
-    // progress window.
-    Child<QSpinBox>(*window, "edtStdDevRowCount").setValue(5);
-    Child<QSpinBox>(*window, "edtStdDevPolynomial").setValue(1);
-    Child<QPushButton>(*window, "btnEstimateAll").click();
+    // The instrument's noise typed as the standard deviations (in the
+    // units the table shows), then Fit All under the progress window.
+    window->pcSettings->setCurrentWidget(window->findChild<QWidget*>("tbsMeasData"));
+    for (TModelVar* v : model->Vars()) {
+        auto& vars = Child<TBindingGrid>(*window, "asgVarData");
+        int row = -1;
+        for (int r = 0; r < vars.rowCount(); ++r) {
+            if (vars.item(r, mdcVariable)->text().toStdString() == v->GetCaption(TModelSide::msIn)) row = r;
+        }
+        ASSERT_GE(row, 0) << v->ID;
+        double scale = 1;
+        std::string units;
+        v->GetScaleAndUnits(TModelSide::msIn, scale, units);
+        const double sigma = v->ID[0] == 'F' ? 0.1 : 1e-8;
+        vars.setFocus();
+        vars.setCurrentCell(row, mdcStdDev);
+        QTest::keyClick(vars.viewport(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QString::number(sigma / scale, 'g', 12));
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+        EXPECT_NEAR(v->StdDev() / sigma, 1.0, 1e-9) << v->ID;
+    }
+    Child<QCheckBox>(*window, "chbUseRangeAsFitConstraints").click();
+    ASSERT_TRUE(center.UseRangeAsFitConstraints());
     TShowWatch progress;
     qApp->installEventFilter(&progress);
     window->acFit->trigger();
@@ -203,6 +224,8 @@ TEST_F(ModelingCenterProgramTest, FitSaveReopenShowsTheSameModelAndResults)
         ASSERT_TRUE(thick->GetHasValue(r)) << r;
         ASSERT_TRUE(fitF3->GetHasValue(r)) << r;
         thickness.push_back(thick->GetValueAsUnscaledDouble(r));
+        // The film the measurement was made from.
+        EXPECT_NEAR(thickness.back() / (8e-8 * (1 + 0.5 * (r - 1) / (kRows - 1.0))), 1.0, 1e-2) << "row " << r;
     }
     TKColFastLineSeries* curve = center.DataPlot().GetLineSeriesFromCols(*Column("Clock"), *fitF3);
     ASSERT_NE(curve, nullptr);

@@ -128,9 +128,28 @@ protected:
         Child<QPushButton>(*Form, "btnEstimateAll").click();
         Settle();
     }
+    // The instrument's noise typed into the "Standard dev." cells, in the
+    // units the table shows.
+    void TypeNoiseAsStdDevs()
+    {
+        ShowTab("tbsMeasData");
+        for (TModelVar* v : Center->Model()->Vars()) {
+            const int row = RowOf(Grid_("asgVarData"), v->GetCaption(TModelSide::msIn));
+            ASSERT_GE(row, 0) << v->ID;
+            double scale = 1;
+            std::string units;
+            v->GetScaleAndUnits(TModelSide::msIn, scale, units);
+            const double sigma = v->ID[0] == 'F' ? kSigmaF : kSigmaD;
+            TypeInto(Grid_("asgVarData"), row, mdcStdDev, QString::number(sigma / scale, 'g', 12));
+            ASSERT_NEAR(v->StdDev() / sigma, 1.0, 1e-9) << v->ID;
+        }
+    }
     void FitAll()
     {
-        EstimateAllStdDevs();
+        TypeNoiseAsStdDevs();
+        // Within the start ranges the film is found from any row.
+        auto& range = Child<QCheckBox>(*Form, "chbUseRangeAsFitConstraints");
+        if (!range.isChecked()) range.click();
         Form->acFit->trigger();
         Settle();
     }

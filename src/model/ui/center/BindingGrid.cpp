@@ -77,6 +77,8 @@ void TBindingGrid::Fill(const TBindingTables& Tables)
             setItem(r, c, item);
         }
     }
+    // Captions and column names are read whole.
+    resizeColumnsToContents();
     FFilling = false;
 }
 

@@ -79,6 +79,7 @@ void FillAnalysisTable(QTableWidget& Table, const std::vector<TFitAnalysisRow>& 
         for (std::size_t c = 0; c < Rows[r].Values.size(); ++c) set(static_cast<int>(c) + 1, Rows[r].Values[c]);
     }
     for (int c = 0; c < cols; ++c) Table.setColumnHidden(c, c >= cols - HiddenLastColumns);
+    Table.resizeColumnsToContents();
 }
 
 }  // namespace
