@@ -5,6 +5,8 @@
 // and Ctrl+M bringing back the same model and results. Also the Modeling
 // menu's states and the centre's close through the main window.
 
+#include "model/center/ModelingCenter.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,12 +23,11 @@
 #include "core/docset/DataConnection.h"
 #include "core/document/GridData.h"
 #include "mainwin_ui/MainWindowFixture.h"
-#include "support_ui/DialogTestSupport.h"
 #include "model/center/ModelRegistry.h"
-#include "model/center/ModelingCenter.h"
 #include "model/ui/center/FormModelingCenter.h"
 #include "model/ui/dialogs/FitProgress.h"
 #include "model/visco/ViscoModel.h"
+#include "support_ui/DialogTestSupport.h"
 
 namespace kelvix::ui::testing {
 namespace {

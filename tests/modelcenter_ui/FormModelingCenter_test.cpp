@@ -4,6 +4,8 @@
 // its question, x-limits, the manual standard deviation on the measured
 // data tab and the fit analysis following the mouse over the data plot.
 
+#include "model/ui/center/FormModelingCenter.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +21,6 @@
 #include <QToolButton>
 
 #include "modelcenter/CenterTestSupport.h"
-#include "model/ui/center/FormModelingCenter.h"
 #include "plot/ui/chart/ChartView.h"
 #include "plot/ui/plotex/FormPlotEx.h"
 #include "support_ui/DialogTestSupport.h"
@@ -165,7 +166,8 @@ TEST_F(CenterWindowTest, OpensOnTheModelPanelWithTheCentresCaptionAndTabs)
     QTabWidget& tabs = *Form->pcSettings;
     std::vector<std::string> captions;
     for (int i = 0; i < tabs.count(); ++i) captions.push_back(tabs.tabText(i).toStdString());
-    EXPECT_EQ(captions, (std::vector<std::string>{"Wizard", "Model settings", "Parameters", "Measured data", "Fit Settings", "Fit analysis"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Wizard", "Model settings", "Parameters", "Measured data", "Fit Settings", "Fit analysis"}));
     EXPECT_EQ(tabs.currentWidget()->objectName(), "tbsModelSettings");
     // The model's panel sits in the tab, and a new model brings its own.
     auto panels = [&tabs] { return tabs.currentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly); };

@@ -341,7 +341,8 @@ void TFormMain::CreateActions()
     on(MakeAction("mnuModelingSettingsOther", tr("&Other...")), [this] { OpenModelSettings(std::string()); });
     on(MakeAction("mnuModelingFitDataOther", tr("&Other...")), [this] { OpenFitDataFile(); });
     on(MakeAction("mnuModelingSaveAs", tr("Save &As...")), [this] {
-        if (TDataConnection* c = ModelDocument(); c != nullptr && c->ModelingCenter() != nullptr) c->SaveModelingCenterSettingsAs(&Prompts());
+        if (TDataConnection* c = ModelDocument(); c != nullptr && c->ModelingCenter() != nullptr)
+            c->SaveModelingCenterSettingsAs(&Prompts());
     });
 
     for (int i = 0; i < 10; ++i) {
@@ -1195,8 +1196,8 @@ void TFormMain::UpdateModelingMenu()
     const auto kind = TopChildKind();
     const bool document = models && ModelDocument() != nullptr;
     const TDataConnection* active = kind == TWindowKind::Data ? ModelDocument() : nullptr;
-    act("mnuModelingShow")->setEnabled(models && active != nullptr && active->GridData() != nullptr &&
-                                       active->GridData()->HasSavedModelSettings());
+    act("mnuModelingShow")
+        ->setEnabled(models && active != nullptr && active->GridData() != nullptr && active->GridData()->HasSavedModelSettings());
     for (QAction* action : FNewModelMenu->actions()) action->setEnabled(document);
     for (QAction* action : FModelSettingsMenu->actions()) {
         if (!action->isSeparator()) action->setEnabled(document);

@@ -27,7 +27,10 @@ void TAvailableColumnsList::Fill(const std::vector<std::string>& Names)
     for (const std::string& name : Names) addItem(QString::fromStdString(name));
 }
 
-QStringList TAvailableColumnsList::mimeTypes() const { return {QStringLiteral("text/plain")}; }
+QStringList TAvailableColumnsList::mimeTypes() const
+{
+    return {QStringLiteral("text/plain")};
+}
 
 QMimeData* TAvailableColumnsList::mimeData(const QList<QListWidgetItem*>& Items) const
 {

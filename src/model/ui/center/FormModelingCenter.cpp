@@ -36,7 +36,10 @@ namespace kelvix::ui {
 
 namespace {
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+QString Q(const std::string& Text)
+{
+    return QString::fromStdString(Text);
+}
 
 // The hourglass while a command works.
 class TWaitCursor {
@@ -207,7 +210,8 @@ void TfrmModelingCenter::BuildActions()
     FToolBar->addSeparator();
     acDefaultParameters = make("acDefaultParameters", tr("Default parameters"));
     connect(acDefaultParameters, &QAction::triggered, this, [this] {
-        if (Prompts().ShowMessage(TMessageKind::Confirmation, "Are you sure you want to overwrite the present settings with the default ones?",
+        if (Prompts().ShowMessage(TMessageKind::Confirmation,
+                                  "Are you sure you want to overwrite the present settings with the default ones?",
                                   TMessageButtons::YesNo) != TModalResult::Yes)
             return;
         Run([this] { FCenter.LoadDefaultParameters(); });
@@ -354,7 +358,6 @@ QWidget* TfrmModelingCenter::BuildMeasuredDataTab()
     layout->addLayout(right, 1);
     return page;
 }
-
 
 QWidget* TfrmModelingCenter::BuildFitSettingsTab()
 {
