@@ -261,6 +261,59 @@ TEST_F(ModelFiles, SaveChiSqrFlagSurvivesWithoutParameterColumns)
     EXPECT_TRUE(center->StoreChiSqr());
 }
 
+TEST_F(ModelFiles, OlderSettingsBlockVersionsRead)
+{
+    auto writer = NewCenter();
+    writer->CreateNewModel(2);
+    for (std::uint16_t version = 1; version <= 3; ++version) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        TMemoryStream block;
+        WriteBlockHeader(kModelSettingsBlockID, version, block);
+        writer->Settings().WriteSettingsToStream(block);
+        writer->Model()->SaveToStream(block);
+        if (version >= 2) {
+            WriteBoolean(true, block);
+            WriteDouble(10, block);
+            WriteDouble(20, block);
+        }
+        if (version >= 3) {
+            WriteBoolean(true, block);
+            WriteBoolean(true, block);
+        }
+        block.Seek(0);
+        auto reader = NewCenter();
+        reader->CreateNewModel(0);
+        reader->ReadModelSettingsFromStream(block, true);
+        EXPECT_EQ(block.Remaining(), 0);
+        EXPECT_EQ(reader->ModelIndex(), 2);
+        EXPECT_EQ(reader->LimitXValues(), version >= 2);
+        EXPECT_EQ(reader->RightXLimit(), version >= 2 ? 20 : 0);
+        EXPECT_EQ(reader->UseRangeAsFitConstraints(), version >= 3);
+        EXPECT_EQ(reader->StoreChiSqr(), version >= 3);
+        // No x column before version 4: the independent variable's.
+        EXPECT_EQ(reader->PlotXCol(), Col(Grid, "Time"));
+    }
+    // Fit data of version 1 ends before the standard-deviation flag.
+    auto reader = NewCenter();
+    reader->CreateNewModel(0);
+    reader->Options().HideStdDevIfMoreThanOne = false;
+    TMemoryStream fitData;
+    WriteBlockHeader(kModelFitDataBlockID, 1, fitData);
+    WriteInteger(1, fitData);
+    WriteInteger(2, fitData);
+    WriteInteger(1, fitData);
+    WriteInteger(1, fitData);
+    WriteBoolean(true, fitData);
+    WriteBoolean(false, fitData);
+    fitData.Seek(0);
+    reader->ReadModelFitDataFromStream(fitData);
+    EXPECT_EQ(fitData.Remaining(), 0);
+    ASSERT_EQ(reader->RowsToFit().size(), 1u);
+    EXPECT_EQ(reader->RowsToFit().front().DataRow, 2);
+    EXPECT_TRUE(reader->RowsToFit().front().DoGridSearch);
+    EXPECT_FALSE(reader->Options().HideStdDevIfMoreThanOne);
+}
+
 TEST_F(ModelFiles, DefaultParametersAndSaveAsDefault)
 {
     auto center = NewCenter();
