@@ -5,6 +5,8 @@
 #include <QTableView>
 
 #include "calc/ui/datawin/FormData.h"
+#include "core/docset/DataConnection.h"
+#include "core/undo/Undo.h"
 #include "model/ui/dialogs/AnalysisDialogs.h"
 #include "modelpanels_ui/PanelTestSupport.h"
 #include "plot/chart/ChartSeries.h"
@@ -116,6 +118,36 @@ TEST_F(SauerbreyDialogTest, Screenshot)
     TfrmSauerbrey dialog(Doc, nullptr);
     QTest::mouseClick(&Child<QCheckBox>(dialog, "chbInclArealMass"), Qt::LeftButton);
     Screenshot(dialog, QStringLiteral("sauerbrey_dialog.png"), false);
+}
+
+TEST_F(SauerbreyDialogTest, NewColumnIsAppendedThroughTheUndoStackOfTheDocument)
+{
+    ui::TDataWindowHooks saved = ui::DataWindowHooks();
+    TFakeWindowHost host;
+    TDataConnection connection(host);
+    connection.New(1);
+    TGridData& data = *connection.GridData();
+    data.DataColumns().GetColumnByIndex(2)->SetName("F_1:3");
+    data.DataColumns().GetColumnByIndex(2)->SetUnits("Hz");
+    data.DataColumns().SetValueAsDouble(2, 1, -10);
+    const std::int32_t columns = data.ColCount();
+    ui::DataWindowHooks().ConnectionOf = [&](TGridData&) { return &connection; };
+    {
+        TfrmSauerbrey dialog(data, nullptr);
+        ShowActive(dialog);
+        QTest::mouseClick(&Child<QCheckBox>(dialog, "chbInclArealMass"), Qt::LeftButton);
+        QTest::mouseClick(&Child<QPushButton>(dialog, "acCalculate"), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(data.ColCount(), columns + 1);
+    EXPECT_EQ(data.GetColName(columns + 1), "Sauerbrey mass");
+    EXPECT_EQ(connection.Undo().UndoCount(), 1);
+    ASSERT_TRUE(connection.Undo().UndoLastOperation());
+    EXPECT_EQ(data.ColCount(), columns);
+    // Redo brings the column back with its values.
+    ASSERT_TRUE(connection.Undo().RedoLastOperation());
+    EXPECT_TRUE(data.DataColumns().GetColumnByIndex(columns + 1)->GetHasValue(1));
+    ui::DataWindowHooks() = saved;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 
 #include "calc/ui/datawin/FormData.h"
+#include "calc/undo/DataWindowOperations.h"
+#include "core/docset/DataConnection.h"
+#include "core/undo/Undo.h"
 #include "core/base/PromptService.h"
 #include "core/ui/platform/Help.h"
 #include "plot/chart/Chart.h"
@@ -123,6 +126,15 @@ TfrmSauerbrey::TfrmSauerbrey(TGridData& Data, QWidget* Parent) : QDialog(Parent)
 
     FCalc.ReadSettings();
     FCalc.Initialize(&Data);
+    // New output columns are appended as the data window appends columns,
+    // so that Undo takes them away again; the values themselves have no
+    // operation and are written in place.
+    const TDataWindowHooks& hooks = DataWindowHooks();
+    if (TDataConnection* connection = hooks.ConnectionOf ? hooks.ConnectionOf(Data) : nullptr) {
+        FCalc.AppendColumns = [connection, &Data](std::int32_t Count) {
+            connection->Undo().AddOperation(std::make_unique<TAddCols>(Data, Count, Data.ColCount() + 1));
+        };
+    }
 
     auto edit = [this](auto&& Action) {
         return [this, Action](auto&&... Args) {

@@ -99,6 +99,8 @@ private:
     void LayerCellChanged(QTableWidgetItem* Item);
     void FDCellChanged(QTableWidgetItem* Item);
     void BulkFluidCellChanged(QTableWidgetItem* Item);
+    // The box of FFreqDep[Box].
+    void SetFreqDep(int Box, bool On);
     // After a setter: the panel follows the model.
     template <class F>
     void Edit(F&& Action)
@@ -336,20 +338,18 @@ QWidget* TViscoPanel::MakeFreqDependenceGroup()
     struct TBox {
         const char* Name;
         const char* Caption;
-        void (TViscoModelExForm::*Set)(bool);
     };
     const TBox boxes[4] = {
-        {"chbIncludeL1ViscFreqDep", "L1 Viscosity", &TViscoModelExForm::SetIncludeL1ViscFreqDep},
-        {"chbIncludeL1ShearFreqDep", "L1 Shear ", &TViscoModelExForm::SetIncludeL1ShearFreqDep},
-        {"chbIncludeL2ShearFreqDep", "L2 Shear ", &TViscoModelExForm::SetIncludeL2ShearFreqDep},
-        {"chbIncludeL2ViscFreqDep", "L2 Viscosity", &TViscoModelExForm::SetIncludeL2ViscFreqDep},
+        {"chbIncludeL1ViscFreqDep", "L1 Viscosity"},
+        {"chbIncludeL1ShearFreqDep", "L1 Shear "},
+        {"chbIncludeL2ShearFreqDep", "L2 Shear "},
+        {"chbIncludeL2ViscFreqDep", "L2 Viscosity"},
     };
     auto* layout = new QGridLayout(group);
     for (int i = 0; i < 4; ++i) {
         FFreqDep[i] = new QCheckBox(QString::fromLatin1(boxes[i].Caption), group);
         FFreqDep[i]->setObjectName(QString::fromLatin1(boxes[i].Name));
-        auto set = boxes[i].Set;
-        connect(FFreqDep[i], &QCheckBox::toggled, this, [this, set](bool on) { Edit([&] { (FEx->*set)(on); }); });
+        connect(FFreqDep[i], &QCheckBox::toggled, this, [this, i](bool on) { Edit([&] { SetFreqDep(i, on); }); });
         layout->addWidget(FFreqDep[i], i / 2, i % 2);
     }
     auto* type = new QGroupBox(QStringLiteral("Type"), group);
@@ -364,6 +364,24 @@ QWidget* TViscoPanel::MakeFreqDependenceGroup()
     }
     layout->addWidget(type, 2, 0, 1, 2);
     return group;
+}
+
+void TViscoPanel::SetFreqDep(int Box, bool On)
+{
+    switch (Box) {
+    case 0:
+        FEx->SetIncludeL1ViscFreqDep(On);
+        break;
+    case 1:
+        FEx->SetIncludeL1ShearFreqDep(On);
+        break;
+    case 2:
+        FEx->SetIncludeL2ShearFreqDep(On);
+        break;
+    default:
+        FEx->SetIncludeL2ViscFreqDep(On);
+        break;
+    }
 }
 
 void TViscoPanel::showEvent(QShowEvent* Event)
