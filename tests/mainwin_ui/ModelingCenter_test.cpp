@@ -243,6 +243,8 @@ TEST_F(ModelingCenterProgramTest, FitSaveReopenShowsTheSameModelAndResults)
     Action("mnuFileSaveAs")->trigger();
     Settle();
     ASSERT_TRUE(std::filesystem::exists(modelled));
+    // The centre is named after the renamed document.
+    EXPECT_EQ(Form->Host().CaptionOf(*Form->Host().TopChild()), "Modeling center - film modelled");
     Shift = true;
     ASSERT_TRUE(Form->CloseAllChildren());
     Shift = false;
@@ -337,6 +339,45 @@ TEST_F(ModelingCenterProgramTest, ModelSettingsSavedAndOpenedThroughTheModelingM
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->actions().front()->text(), "&1 kinetics.kms");
     EXPECT_TRUE(recent->actions().front()->isEnabled());
+}
+
+TEST_F(ModelingCenterProgramTest, EditCommandsWorkOnTheCentresTables)
+{
+    const std::string measured = Dir.filePath("film.ktd").toStdString();
+    WriteFilm(measured, Prompts);
+    Open(measured);
+    Action("mnuModelingUseNew0")->trigger();
+    Settle();
+    TfrmModelingCenter* window = CenterWindow();
+    ASSERT_NE(window, nullptr);
+    auto* model = dynamic_cast<TViscoModelForm*>(window->Center().Model());
+    ASSERT_NE(model, nullptr);
+    window->pcSettings->setCurrentWidget(window->findChild<QWidget*>("tbsMeasData"));
+    auto cell = [window, model] {
+        auto& vars = Child<TBindingGrid>(*window, "asgVarData");
+        for (int r = 0; r < vars.rowCount(); ++r) {
+            if (vars.item(r, mdcVariable)->text().toStdString() == model->FVar(3).GetCaption(TModelSide::msIn)) {
+                vars.setFocus();
+                vars.setCurrentCell(r, mdcMeasValue);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no F3 row";
+    };
+    Form->UpdateButtonsAndMenus();
+    ASSERT_TRUE(Action("mnuEditCopy")->isEnabled());
+    // Copy, Delete and Paste of the F3 measured column, as the Edit menu does them.
+    cell();
+    Action("mnuEditCopy")->trigger();
+    EXPECT_EQ(MemoryClipboard.GetText(), "Ch3 a");
+    cell();
+    Action("mnuEditDelete")->trigger();
+    Settle();
+    EXPECT_EQ(model->FVar(3).InCol(), nullptr);
+    cell();
+    Action("mnuEditPaste")->trigger();
+    Settle();
+    EXPECT_EQ(model->FVar(3).InCol(), Column("Ch3 a"));
 }
 
 }  // namespace

@@ -989,6 +989,11 @@ void TFormMain::UpdateButtonsAndMenus()
         default:
             break;
     }
+    // A document renamed by its save names its modelling centre anew.
+    for (const TWindowId id : FHost->ZOrder()) {
+        if (FHost->KindOf(id) != TWindowKind::ModelingCenter) continue;
+        if (auto* center = dynamic_cast<TfrmModelingCenter*>(FHost->WidgetOf(id))) center->UpdateCaption();
+    }
     // The plot window and the modeling center plug in at start; until they
     // do, their buttons stay off like their menus.
     if (!DocSetHooks().CreatePlotContainer) button("btnPlot")->setEnabled(false);

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/base/Clipboard.h"
 #include "core/base/Progress.h"
 #include "core/base/PromptService.h"
 #include "core/columns/DataColumn.h"
@@ -733,6 +734,60 @@ void TfrmModelingCenter::RefreshFromCenter()
     FRefreshing = false;
     // The tab may have been left while the standard deviation column hid.
     SettingsTabChanged(pcSettings->currentIndex());
+}
+
+// ---- edit commands --------------------------------------------------------------------------------
+
+QTableWidget* TfrmModelingCenter::FocusedTable() const
+{
+    for (QWidget* w = focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+        if (auto* table = qobject_cast<QTableWidget*>(w)) return table;
+    }
+    return nullptr;
+}
+
+bool TfrmModelingCenter::SetFocusedCell(const std::string& Text)
+{
+    auto* grid = qobject_cast<TBindingGrid*>(FocusedTable());
+    const QTableWidgetItem* item = grid != nullptr ? grid->currentItem() : nullptr;
+    if (item == nullptr || !item->flags().testFlag(Qt::ItemIsEditable)) return false;
+    const TBindTable table = grid->Table();
+    const int col = item->column();
+    const int row = item->row() + 1;
+    Run([this, table, col, row, &Text] { FCenter.EditCell(table, col, row, Text); });
+    RefreshFromCenter();
+    return true;
+}
+
+void TfrmModelingCenter::copy()
+{
+    const QTableWidget* table = FocusedTable();
+    const QTableWidgetItem* item = table != nullptr ? table->currentItem() : nullptr;
+    if (item != nullptr && !item->flags().testFlag(Qt::ItemIsUserCheckable)) Clipboard().SetContents({}, item->text().toStdString());
+}
+
+void TfrmModelingCenter::cut()
+{
+    const QTableWidget* table = FocusedTable();
+    const QTableWidgetItem* item = table != nullptr ? table->currentItem() : nullptr;
+    if (item == nullptr || !item->flags().testFlag(Qt::ItemIsEditable)) return;
+    copy();
+    SetFocusedCell(std::string());
+}
+
+void TfrmModelingCenter::paste()
+{
+    if (Clipboard().HasText()) SetFocusedCell(Clipboard().GetText());
+}
+
+void TfrmModelingCenter::clear()
+{
+    SetFocusedCell(std::string());
+}
+
+void TfrmModelingCenter::selectAll()
+{
+    if (QTableWidget* table = FocusedTable()) table->selectAll();
 }
 
 void TfrmModelingCenter::showEvent(QShowEvent* Event)

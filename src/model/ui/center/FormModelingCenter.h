@@ -59,6 +59,8 @@ public:
     void RefreshFromCenter();
     // The info panel as rich text: errors red, warnings black, hints green.
     QString InfoHtml() const;
+    // "Modeling center - " + the document's name, also on the frame.
+    void UpdateCaption();
 
     // The tool bar's actions.
     QAction* acFit = nullptr;
@@ -79,6 +81,15 @@ public:
     QTextEdit* reInfo = nullptr;
     TfrmPlotEx* DataPlotWindow() const { return FDataPlot; }
     TfrmPlotEx* VectorPlotWindow() const { return FVectorPlot; }
+
+public slots:
+    // The main window's Edit commands on the focused table: the current
+    // cell's text; a binding table's edits go through the centre.
+    void cut();
+    void copy();
+    void paste();
+    void clear();
+    void selectAll();
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -109,9 +120,12 @@ private:
     void ManualStdDevClick(const TColSeriesMouseInfo& Info);
     TModelVar* MeasVarOfSeries(int SeriesIndex) const;
     bool ManualStdDevActive() const;
+    QTableWidget* FocusedTable() const;
+    // Sets the focused binding table's current cell as typed; false when
+    // the cell takes no text.
+    bool SetFocusedCell(const std::string& Text);
     // "Calculate complex shear moduli..." for the fit analysis' row.
     void ShowComplexShearModuli();
-    void UpdateCaption();
 
     TModelingCenter& FCenter;
     bool FRefreshing = false;
