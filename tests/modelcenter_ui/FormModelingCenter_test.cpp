@@ -456,6 +456,26 @@ TEST_F(CenterWindowTest, EstimatesAreAskedForWhenAskBeforeAcceptIsOn)
     EXPECT_EQ(accepted, 1);
 }
 
+TEST_F(CenterWindowTest, ComplexShearModuliOfTheAnalysedRow)
+{
+    FitAll();
+    ASSERT_EQ(Center->FitResult(), TFitProgressResult::fprOK) << Center->LastFitError();
+    auto& button = Child<QPushButton>(*Form, "btnCalcComplexShearModuli");
+    ASSERT_TRUE(button.isEnabled());
+    QString title;
+    QString firstModulus;
+    OnModal([&title, &firstModulus](QWidget& Dialog) {
+        title = Dialog.windowTitle();
+        if (auto* table = Dialog.findChild<QTableWidget*>("asgModulus"); table != nullptr && table->item(0, 1) != nullptr)
+            firstModulus = table->item(0, 1)->text();
+    });
+    button.click();
+    EXPECT_EQ(title, "Complex shear moduli");
+    // The film's storage modulus at 5 MHz: the fitted shear modulus of the
+    // last row, about 4E5 Pa, in the table's own exponent form.
+    EXPECT_TRUE(firstModulus.endsWith("e3")) << firstModulus.toStdString();
+}
+
 TEST_F(CenterWindowTest, ScreenshotsOfTheTabsAfterAFit)
 {
     FitAll();
