@@ -22,6 +22,7 @@
 #include "calc/ui/datawin/FormData.h"
 #include "core/docset/DataConnection.h"
 #include "core/document/GridData.h"
+#include "core/stream/TaggedStream.h"
 #include "mainwin_ui/MainWindowFixture.h"
 #include "model/center/ModelRegistry.h"
 #include "model/ui/center/FormModelingCenter.h"
@@ -378,6 +379,53 @@ TEST_F(ModelingCenterProgramTest, EditCommandsWorkOnTheCentresTables)
     Action("mnuEditPaste")->trigger();
     Settle();
     EXPECT_EQ(model->FVar(3).InCol(), Column("Ch3 a"));
+}
+
+TEST_F(ModelingCenterProgramTest, OpenFitDataBringsTheDocumentItsWindowAndItsModel)
+{
+    const std::string measured = Dir.filePath("film.ktd").toStdString();
+    WriteFilm(measured, Prompts);
+    Open(measured);
+    Action("mnuModelingUseNew0")->trigger();
+    Settle();
+    ASSERT_NE(CenterWindow(), nullptr);
+    TModelingCenter& center = CenterWindow()->Center();
+    center.SetXLimits(true, 100, 400);
+    // A complete-modelling file as the older program wrote it: the data,
+    // the data window's place and selection, the model and its fit data.
+    const std::string kmd = Dir.filePath("film.kmd").toStdString();
+    {
+        auto out = CreateTaggedFile(kmd);
+        WriteBlockHeader(70, 1, *out);
+        ASSERT_TRUE(Connections().GetConnection(1)->SaveToBinaryStream(*out));
+        WriteBoolean(true, *out);
+        WriteBlockHeader(kDataWindowSettingsBlockID, 1, *out);
+        for (std::int32_t v : {300, 10, 20, 400, 2, 3, 2, 3}) WriteInteger(v, *out);
+        center.WriteToStream(*out);
+        center.WriteModelFitDataToStream(*out);
+        out->Close();
+    }
+    Shift = true;
+    ASSERT_TRUE(Form->CloseAllChildren());
+    Shift = false;
+
+    Prompts.QueueOpenFiles({kmd});
+    Action("mnuModelingFitDataOther")->trigger();
+    Settle();
+    ASSERT_EQ(Connections().DataCount(), 1);
+    TDataConnection* bundle = Connections().GetConnection(1);
+    ASSERT_NE(bundle->ModelingCenter(), nullptr);
+    EXPECT_EQ(bundle->GetModelingCenterFitDataFileName(), kmd);
+    auto& read = dynamic_cast<TModelingCenter&>(*bundle->ModelingCenter());
+    EXPECT_EQ(read.ModelIndex(), 0);
+    EXPECT_TRUE(read.LimitXValues());
+    EXPECT_DOUBLE_EQ(read.RightXLimit(), 400);
+    // The data window where the file put it.
+    QMdiSubWindow* data = Form->Host().SubWindowOf(*bundle->DataForm());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->geometry(), QRect(10, 20, 400, 300));
+    // The file is listed among the recent fit data.
+    EXPECT_EQ(Settings->GetModelFitData(1), kmd);
 }
 
 }  // namespace
