@@ -218,6 +218,14 @@ TEST_F(CenterWindowTest, NumbersAndColumnNamesTypedIntoTheGridsBindTheModel)
     EXPECT_EQ(Grid_("asgFitParamData").item(0, fpcLog)->checkState(), !log ? Qt::Checked : Qt::Unchecked);
 
     ShowTab("tbsMeasData");
+    // Neither a column nor a number: refused with the centre's message.
+    TDataColumn* time = Center->Model()->IndepVar()->InCol();
+    TypeInto(Grid_("asgIndepVar"), 0, ivcInput, QStringLiteral("soon"));
+    ASSERT_EQ(Prompts.Messages.size(), 1u);
+    EXPECT_EQ(Prompts.Messages[0].Text, "\"soon\" is not a valid number or column.");
+    EXPECT_EQ(Center->Model()->IndepVar()->InCol(), time);
+    EXPECT_EQ(Grid_("asgIndepVar").item(0, ivcInput)->text(), "Time");
+
     TBindingGrid& vars = Grid_("asgVarData");
     const int f3 = RowOf(vars, Var("F3").GetCaption(TModelSide::msIn));
     ASSERT_GE(f3, 0);
