@@ -225,5 +225,36 @@ TEST_F(ClosingTest, RemovingABundleFreesItOnlyWhenTheSetHoldsIt)
     EXPECT_TRUE(Host.Windows.empty());
 }
 
+TEST_F(ClosingTest, TheCentresWindowIsReleasedBeforeTheCentreItPresents)
+{
+    // The window reads the centre until it goes: freeing the centre first
+    // left the window with a dead centre.
+    TDataConnection& a = Set->New();
+    ASSERT_TRUE(a.NewModelingCenter(nullptr, 0));
+    const TWindowId form = *a.ModelingCenter()->Form();
+    bool windowGoneFirst = false;
+    Centers[0]->OnFreed = [this, form, &windowGoneFirst] {
+        windowGoneFirst = std::find(Host.Released.begin(), Host.Released.end(), form) != Host.Released.end();
+    };
+    ASSERT_TRUE(a.CloseModelingCenter(nullptr));
+    EXPECT_TRUE(windowGoneFirst);
+}
+
+TEST_F(ClosingTest, SavingStoresTheModelOfItsCentreAlsoUneditedAndThroughSaveAs)
+{
+    // A new model that was fitted but never edited, and Save As: the model
+    // must go into the file with the columns it fitted.
+    for (const bool saveAs : {false, true}) {
+        Log.clear();
+        TDataConnection& a = Set->New();
+        ASSERT_TRUE(a.NewModelingCenter(nullptr, 0));
+        Centers.back()->Modified = false;
+        Log.clear();
+        Prompts.QueueSaveFile(Path(std::string(saveAs ? "as" : "plain") + ".ktd"));
+        ASSERT_TRUE(saveAs ? a.SaveAs(&Prompts) : a.Save(&Prompts));
+        EXPECT_EQ(Log, std::vector<std::string>{"center write settings"}) << (saveAs ? "Save As" : "Save");
+    }
+}
+
 }  // namespace
 }  // namespace kelvix::testing

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -76,6 +77,10 @@ private:
 class TFakeModelingCenter : public IModelingCenter {
 public:
     explicit TFakeModelingCenter(std::vector<std::string>& Log) : FLog(Log) {}
+    ~TFakeModelingCenter() override
+    {
+        if (OnFreed) OnFreed();
+    }
 
     std::optional<TWindowId> Form() const override { return FForm; }
     void SetForm(std::optional<TWindowId> Form) override { FForm = Form; }
@@ -92,6 +97,7 @@ public:
     void ReadFromStream(TStream&) override { FLog.push_back("center read"); }
 
     bool Modified = false;
+    std::function<void()> OnFreed;
     std::string FitData;
     std::string Settings;
 

@@ -207,6 +207,27 @@ TEST_F(Sauerbrey, CalculatesMassAndThicknessColumns)
     EXPECT_NEAR(thick->GetValueAsUnscaledDouble(1), 0.5965 / 2 * 4376820 / 4384699.52516, 0.00005);
 }
 
+TEST_F(Sauerbrey, NewOutputColumnsComeFromTheAppendHook)
+{
+    AddAcquisitionColumns({-10, 20});
+    AddColumn("Film", {1, 2});
+    std::vector<std::int32_t> appended;
+    Calc.AppendColumns = [&](std::int32_t Count) {
+        appended.push_back(Count);
+        Doc.AddColumns(Count);
+    };
+    Calc.Initialize(&Doc);
+    Calc.SetInclArealMass(true);
+    Calc.SetInclThickness(true);
+    Calc.SetThicknessColText("Film");
+    Prompts.QueueAnswer(TModalResult::Ok);
+    ASSERT_TRUE(Calc.Calculate(Prompts));
+    // Only the new mass column is appended; "Film" is overwritten in place.
+    EXPECT_EQ(appended, std::vector<std::int32_t>{1});
+    EXPECT_EQ(Doc.DataColumns().GetColumnIndex(Col("Sauerbrey mass")), 5);
+    EXPECT_NEAR(Col("Film")->GetValueAsUnscaledDouble(1), 0.5965, 0.00005);
+}
+
 TEST_F(Sauerbrey, OverwritingAColumnAsksFirst)
 {
     AddAcquisitionColumns({-10, -20});

@@ -588,8 +588,8 @@ TEST_F(MainWindowTest, DroppedFilesAreOpenedByExtension)
 
 TEST_F(MainWindowTest, MenusListTheirRecentFilesDisabledWithoutTheirLayer)
 {
-    // Without the plot layer (and the modelling layer, still to come) the
-    // menus list their recent files, but nothing of them works.
+    // Without the plot and modelling layers wired (the program wires them
+    // at start) the menus list their recent files, but nothing of them works.
     Settings->InsertPlotTemplate(TempFile("line.kpt"));
     Settings->InsertModelFitData(TempFile("fit.kmd"));
     Connections().New();

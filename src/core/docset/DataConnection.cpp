@@ -109,10 +109,18 @@ bool TDataConnection::LoadDataFile(const std::string& sFilename, const std::stri
     return true;
 }
 
+void TDataConnection::StoreModelSettings()
+{
+    // Model settings go into the document so that they are saved with it,
+    // also those of a new model never edited: the columns it fitted must
+    // reopen with the model that made them. A centre without a model
+    // (ReadyForFit is false then) has nothing to store.
+    if (FModelingCenter && FModelingCenter->ReadyForFit()) FModelingCenter->WriteModelSettingsToData();
+}
+
 bool TDataConnection::Save(IPromptService* SaveDialog)
 {
-    // Model settings go into the document so that they are saved with it.
-    if (FModelingCenter && FModelingCenter->ModelSettingsModified()) FModelingCenter->WriteModelSettingsToData();
+    StoreModelSettings();
     const bool saved = FGridData->Save(SaveDialog);
     if (saved) UpdateNames();
     return saved;
@@ -120,6 +128,7 @@ bool TDataConnection::Save(IPromptService* SaveDialog)
 
 bool TDataConnection::SaveAs(IPromptService* SaveDialog)
 {
+    StoreModelSettings();
     const bool saved = FGridData->SaveAs(SaveDialog);
     if (saved) UpdateNames();
     return saved;
@@ -213,8 +222,8 @@ bool TDataConnection::NewModelingCenter(IPromptService* SaveDialog, std::int32_t
     try {
         if (ModelIndex >= -1) FModelingCenter->NewModel(ModelIndex);
     } catch (...) {
-        FModelingCenter.reset();
         FHost.Release(form);
+        FModelingCenter.reset();
         throw;
     }
     return true;
@@ -234,9 +243,9 @@ bool TDataConnection::CloseModelingCenter(IPromptService* /*SaveDialog*/)
     if (!FModelingCenter) return true;
     if (FModelingCenter->ModelSettingsModified()) FModelingCenter->WriteModelSettingsToData();
     FModelingCenter->PrepareToClose();
-    const std::optional<TWindowId> form = FModelingCenter->Form();
+    // The window presents the centre: it goes first.
+    ReleaseForm(FModelingCenter->Form());
     FModelingCenter.reset();
-    ReleaseForm(form);
     return true;
 }
 

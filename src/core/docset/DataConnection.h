@@ -131,6 +131,8 @@ public:
 private:
     std::string DocumentName() const;
     IModelingCenter& RequireModelingCenter() const;
+    // The centre's model settings into the document, before a save.
+    void StoreModelSettings();
     std::unique_ptr<IBundlePlot> CreatePlot();
     // Gives the plot its window and sets it up; a plot that cannot be set
     // up is dropped again.

@@ -255,7 +255,10 @@ bool TSauerbrey::Calculate(IPromptService& Prompts)
     auto target = [&](bool Wanted, const std::string& Name) -> TDataColumn* {
         if (!Wanted) return nullptr;
         if (const std::int32_t index = cols.GetColumnIndex(Name); index > 0) return cols.GetColumnByIndex(index);
-        FGridData->AddColumns(1);
+        if (AppendColumns)
+            AppendColumns(1);
+        else
+            FGridData->AddColumns(1);
         TDataColumn* c = cols.GetColumnByIndex(cols.ColCount());
         c->SetName(Name);
         return c;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ public:
     // user cancels an overwrite (then the document is unchanged). True
     // means the dialog closes with OK.
     bool Calculate(IPromptService& Prompts);
+    // Appends Count empty columns for new outputs; unset, they go straight
+    // into the document. The dialog appends through the document's undo
+    // stack, so that an Undo takes the new columns away again.
+    std::function<void(std::int32_t Count)> AppendColumns;
 
 private:
     void FillInputList(bool KeepSelection);

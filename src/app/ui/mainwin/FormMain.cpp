@@ -52,6 +52,7 @@
 #include "core/ui/platform/Printing.h"
 #include "core/ui/platform/ShellRequests.h"
 #include "model/framework/CustomModel.h"
+#include "model/ui/center/FormModelingCenter.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/ui/plotex/FormPlotEx.h"
 #include "plot/window/PlotEx.h"
@@ -59,6 +60,7 @@
 namespace kelvix::ui {
 
 static_assert(TfrmPlotEx::kHelpContext == kPlotWindowHelpContext, "F1 on a plot window opens the plot window's page");
+static_assert(TfrmModelingCenter::kHelpContext == kModelingCenterHelpContext, "F1 on a modelling centre opens its page");
 
 namespace {
 
@@ -333,11 +335,15 @@ void TFormMain::CreateActions()
     on(MakeAction("mnuPlotSaveTemplate", tr("Save &Template...")), [this] {
         if (TPlotContainer* plot = ActivePlot()) plot->SaveTemplateWithDialog();
     });
-    // Modelling: its windows come with a later layer.
-    MakeAction("mnuModelingShow", tr("&Show Included Model"), QKeySequence(Qt::CTRL | Qt::Key_M));
-    MakeAction("mnuModelingSettingsOther", tr("&Other..."));
+    on(MakeAction("mnuModelingShow", tr("&Show Included Model"), QKeySequence(Qt::CTRL | Qt::Key_M)), [this] {
+        if (TDataConnection* c = ActiveConnection()) c->ShowModelingCenter();
+    });
+    on(MakeAction("mnuModelingSettingsOther", tr("&Other...")), [this] { OpenModelSettings(std::string()); });
     on(MakeAction("mnuModelingFitDataOther", tr("&Other...")), [this] { OpenFitDataFile(); });
-    MakeAction("mnuModelingSaveAs", tr("Save &As..."));
+    on(MakeAction("mnuModelingSaveAs", tr("Save &As...")), [this] {
+        if (TDataConnection* c = ModelDocument(); c != nullptr && c->ModelingCenter() != nullptr)
+            c->SaveModelingCenterSettingsAs(&Prompts());
+    });
 
     for (int i = 0; i < 10; ++i) {
         const std::string name = "mnuWindow" + std::to_string(i + 1);
@@ -437,6 +443,11 @@ void TFormMain::CreateMenus()
         const std::string name = "mnuModelingUseNew" + std::to_string(n);
         QAction* item = MakeAction(name.c_str(), QString::fromLatin1(kRegisteredModels[n].UniqueName));
         item->setData(static_cast<int>(n));
+        connect(item, &QAction::triggered, this, [this, n] {
+            Run([this, n] {
+                if (TDataConnection* c = ModelDocument()) c->NewModelingCenter(&Prompts(), static_cast<std::int32_t>(n));
+            });
+        });
         FNewModelMenu->addAction(item);
     }
     FModelSettingsMenu = FModelingMenu->addMenu(tr("Open Model &Settings"));
@@ -766,10 +777,10 @@ bool TFormMain::CloseChild(TWindowId Id, bool AskBeforeClose)
             if (c != nullptr) closed = c->ClosePlotEx(static_cast<IPlotContainer*>(owner), AskBeforeClose);
             break;
         case TWindowKind::ModelingCenter:
-            if (c != nullptr) {
-                if (TDataConnection* connection = c->GetConnectionFromForm(Id))
-                    closed = connection->CloseModelingCenter(AskBeforeClose ? &Prompts() : nullptr);
-            }
+            // The bundle holds its centre: it writes the model settings into
+            // the document and releases the window.
+            if (TDataConnection* connection = ConnectionOfCenter(owner))
+                closed = connection->CloseModelingCenter(AskBeforeClose ? &Prompts() : nullptr);
             break;
         case TWindowKind::Notes:
             if (c != nullptr) {
@@ -925,6 +936,8 @@ int TFormMain::CurrentHelpContext() const
             return HelpContext::Notes;
         case TWindowKind::Plot:
             return kPlotWindowHelpContext;
+        case TWindowKind::ModelingCenter:
+            return kModelingCenterHelpContext;
         default:
             return HelpContext::MainWindow;
     }
@@ -975,6 +988,11 @@ void TFormMain::UpdateButtonsAndMenus()
             break;
         default:
             break;
+    }
+    // A document renamed by its save names its modelling centre anew.
+    for (const TWindowId id : FHost->ZOrder()) {
+        if (FHost->KindOf(id) != TWindowKind::ModelingCenter) continue;
+        if (auto* center = dynamic_cast<TfrmModelingCenter*>(FHost->WidgetOf(id))) center->UpdateCaption();
     }
     // The plot window and the modeling center plug in at start; until they
     // do, their buttons stay off like their menus.
@@ -1137,20 +1155,62 @@ void TFormMain::UsePlotTemplate(const std::string& FileName)
     if (!FileName.empty()) FSettings->InsertPlotTemplate(FileName);
 }
 
+TDataConnection* TFormMain::ConnectionOfCenter(const void* Center) const
+{
+    TDataConnections* c = Connections();
+    for (std::int32_t i = 1; c != nullptr && Center != nullptr && i <= c->DataCount(); ++i) {
+        TDataConnection* connection = c->GetConnection(i);
+        if (connection != nullptr && static_cast<const void*>(connection->ModelingCenter()) == Center) return connection;
+    }
+    return nullptr;
+}
+
+TDataConnection* TFormMain::ModelDocument() const
+{
+    const auto top = FHost->TopChild();
+    if (!top) return nullptr;
+    TDataConnections* c = Connections();
+    switch (FHost->KindOf(*top)) {
+        case TWindowKind::Data:
+            return c != nullptr ? c->GetConnectionFromForm(*top) : nullptr;
+        case TWindowKind::ModelingCenter:
+            return ConnectionOfCenter(FHost->OwnerOf(*top));
+        default:
+            return nullptr;
+    }
+}
+
+void TFormMain::OpenModelSettings(const std::string& FileName)
+{
+    TDataConnection* c = ModelDocument();
+    if (c == nullptr) return;
+    c->OpenModelSettings(FileName, &Prompts(), &Prompts());
+}
+
 void TFormMain::UpdateModelingMenu()
 {
-    // As the Plot menu: the modelling centre comes with a later layer.
     FillRecentItems(
         FModelSettingsMenu, [this](std::int32_t i) { return FSettings->GetModelSetting(i); },
-        findChild<QAction*>(QStringLiteral("mnuModelingSettingsOther")));
+        findChild<QAction*>(QStringLiteral("mnuModelingSettingsOther")), [this](const std::string& file) { OpenModelSettings(file); });
     FillRecentItems(
         FFitDataMenu, [this](std::int32_t i) { return FSettings->GetModelFitData(i); },
-        findChild<QAction*>(QStringLiteral("mnuModelingFitDataOther")));
-    for (QMenu* menu : {FModelingMenu, FNewModelMenu, FModelSettingsMenu, FFitDataMenu}) {
-        for (QAction* action : menu->actions()) {
-            if (!action->isSeparator() && action->menu() == nullptr) action->setEnabled(false);
-        }
+        findChild<QAction*>(QStringLiteral("mnuModelingFitDataOther")), [this](const std::string& file) { OpenFile(file); });
+    auto act = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
+    // Without the modelling layer nothing of the menu works.
+    const bool models = static_cast<bool>(DocSetHooks().CreateModelingCenter);
+    const auto kind = TopChildKind();
+    const bool document = models && ModelDocument() != nullptr;
+    const TDataConnection* active = kind == TWindowKind::Data ? ModelDocument() : nullptr;
+    act("mnuModelingShow")
+        ->setEnabled(models && active != nullptr && active->GridData() != nullptr && active->GridData()->HasSavedModelSettings());
+    for (QAction* action : FNewModelMenu->actions()) action->setEnabled(document);
+    for (QAction* action : FModelSettingsMenu->actions()) {
+        if (!action->isSeparator()) action->setEnabled(document);
     }
+    for (QAction* action : FFitDataMenu->actions()) {
+        if (!action->isSeparator()) action->setEnabled(models);
+    }
+    act("mnuModelingSaveAs")->setEnabled(models && kind == TWindowKind::ModelingCenter);
 }
 
 void TFormMain::UpdateWindowMenu()

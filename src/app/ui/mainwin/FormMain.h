@@ -145,6 +145,12 @@ private:
     void ScheduleIdleOpening(int Delay);
     void ReceiveHandOver(bool Restore);
     TDataConnection* ActiveConnection() const;
+    // The bundle whose modelling centre is the window's owner.
+    TDataConnection* ConnectionOfCenter(const void* Center) const;
+    // The document of the top data window or modelling centre (New Model,
+    // Open Model Settings, Save As).
+    TDataConnection* ModelDocument() const;
+    void OpenModelSettings(const std::string& FileName);
     TDataConnection* UndoConnection() const;
     QWidget* TopWidget() const;
     bool InvokeOnTop(const char* Slot);

@@ -78,6 +78,7 @@ std::string HelpPageOfContext(int Context)
         {HelpContext::Preferences, "preferences.html"},
         {HelpContext::Export, "export.html"},
         {kPlotWindowHelpContext, "plotwindow.html"},
+        {kModelingCenterHelpContext, "modelingcenter.html"},
     };
     const auto it = pages.find(Context);
     return it == pages.end() ? "index.html" : it->second;

@@ -15,6 +15,7 @@ namespace kelvix::ui {
 inline constexpr const char* kHelpCollectionFile = "Kelvix.qhc";
 // The help topic the plot window asks for.
 inline constexpr int kPlotWindowHelpContext = 400000;
+inline constexpr int kModelingCenterHelpContext = 500000;
 inline constexpr const char* kHelpNamespace = "kelvix.help.3";
 inline constexpr const char* kHelpMissingMessage = "The help is not installed with this copy of Kelvix: ";
 

@@ -32,6 +32,12 @@
 #include "core/ui/platform/ShellRequests.h"
 #include "import/classic/AcquisitionReaders.h"
 #include "import/ui/FormKsdTranscriber.h"
+#include "model/center/ModelRegistry.h"
+#include "model/center/ModelingCenter.h"
+#include "model/thread/FitRunner.h"
+#include "model/ui/center/FormModelingCenter.h"
+#include "model/ui/dialogs/AnalysisDialogs.h"
+#include "model/ui/dialogs/FitProgress.h"
 #include "plot/data/LegacyPlotForm.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/data/PlotData.h"
@@ -50,6 +56,17 @@ TDataConnection* ConnectionOfDocument(TDataConnections& connections, const TGrid
         if (c != nullptr && c->GridData() == &data) return c;
     }
     return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Fits run under the modal progress window while the modelling layer is wired.
+std::unique_ptr<TQtFitRunner>& ProgramFitRunner()
+{
+    static std::unique_ptr<TQtFitRunner> runner;
+    return runner;
 }
 
 }  // namespace
@@ -100,6 +117,49 @@ void UnwirePlotWindows()
     ConnectFormulaPlotUpdates(nullptr);
 }
 
+void WireModelingCenter(TFormMain& MainForm, TMainSettings& Settings)
+{
+    TMdiWindowHost& host = MainForm.Host();
+    host.RegisterFactory(TWindowKind::ModelingCenter, [](void* owner) -> QWidget* {
+        auto* center = dynamic_cast<TModelingCenter*>(static_cast<IModelingCenter*>(owner));
+        KX_ASSERT(center != nullptr, "Modeling center is not assigned");
+        return new TfrmModelingCenter(*center, nullptr);
+    });
+    TDocSetHooks& seams = DocSetHooks();
+    seams.CreateModelingCenter = [&Settings](TDataConnection& Owner) -> std::unique_ptr<IModelingCenter> {
+        KX_ASSERT(Owner.GridData() != nullptr, "Data document is not assigned");
+        auto center = std::make_unique<TModelingCenter>(*Owner.GridData(), &Owner);
+        // The modelling preferences are read when a model is made, so a
+        // change in the preferences counts from the next model on.
+        center->NewModelsUseLastSettings = [&Settings] { return Settings.FLastUsedModelSettingsAsDefault; };
+        center->SetNewModelsUseLastSettings = [&Settings](bool Value) {
+            Settings.FLastUsedModelSettingsAsDefault = Value;
+            Settings.UpdateMiscSettings();
+        };
+        center->AutoEstimateStdDevs = [&Settings] { return Settings.FAutoCalculateFnDStdDev; };
+        return center;
+    };
+    seams.GetModelSettingsModelIndex = [](const std::string& FileName) { return GetModelSettingsModelIndex(FileName); };
+    seams.ReadDataWindowSettings = [](TDataConnection& Connection, TStream& Stream) { ReadDataWindowSettings(Connection, Stream); };
+    seams.AddRecentModelDataFile = [&Settings](const std::string& FileName) { Settings.InsertModelFitData(FileName); };
+    seams.AddRecentModelSettingsFile = [&Settings](const std::string& FileName) { Settings.InsertModelSetting(FileName); };
+    SetModelDefaultsFolder(UserDataFolder());
+    ProgramFitRunner() = std::make_unique<TQtFitRunner>(&MainForm);
+    DefaultFitRunner() = ProgramFitRunner().get();
+}
+
+void UnwireModelingCenter()
+{
+    TDocSetHooks& seams = DocSetHooks();
+    seams.CreateModelingCenter = nullptr;
+    seams.GetModelSettingsModelIndex = nullptr;
+    seams.AddRecentModelDataFile = nullptr;
+    seams.AddRecentModelSettingsFile = nullptr;
+    SetModelDefaultsFolder(std::string());
+    DefaultFitRunner() = nullptr;
+    ProgramFitRunner().reset();
+}
+
 void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
 {
     TMdiWindowHost& host = MainForm.Host();
@@ -124,14 +184,17 @@ void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
     hooks.ShowStatusMessage = [&MainForm](const std::string& text) { MainForm.ShowStatusMessage(text); };
     hooks.OpenFormulaEntry = [](TGridData&) { RequestFormulaWindow(); };
     hooks.ShowTranscriber = [&MainForm](TGridData& data) { ExecKsdTranscriberDialog(data, UserStore(), &MainForm); };
+    WireAnalysisDialogs(&MainForm);
     hooks.ShowModelingCenter = [&connections](TGridData& data) {
         if (TDataConnection* c = ConnectionOfDocument(connections, data)) c->ShowModelingCenter();
     };
     WirePlotWindows(MainForm, Settings);
+    WireModelingCenter(MainForm, Settings);
 }
 
 void UnwireWindows()
 {
+    UnwireModelingCenter();
     UnwirePlotWindows();
     DocSetHooks().NotesEditorOf = nullptr;
     DocSetHooks().ShowAcquisitionFileManager = nullptr;
@@ -144,6 +207,7 @@ void UnwireWindows()
     hooks.ShowStatusMessage = nullptr;
     hooks.OpenFormulaEntry = nullptr;
     hooks.ShowTranscriber = nullptr;
+    WireAnalysisDialogs(nullptr);
     hooks.ShowModelingCenter = nullptr;
 }
 

@@ -24,6 +24,11 @@ void UnwireWindows();
 // plot window's factory, recent plot files; part of WireWindows.
 void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings);
 void UnwirePlotWindows();
+// The modelling layer: the modelling centre's window and its making in the
+// document set, model settings files, the recent model files, the folder
+// of the models' default settings; part of WireWindows.
+void WireModelingCenter(TFormMain& MainForm, TMainSettings& Settings);
+void UnwireModelingCenter();
 // The error of opening a plot file of the older kind, which this program
 // does not show.
 std::string OlderPlotFileMessage(const std::string& FileName);

@@ -14,5 +14,8 @@ namespace kelvix::ui {
 // The panel of the model's class (viscoelastic, extended viscoelastic,
 // kinetic, user). The model must outlive the panel.
 QWidget* CreateModelPanel(TCustomModelForm& Model, QWidget* Parent);
+// Shows the model's state anew in a panel made by CreateModelPanel (after
+// the model's OnParameterSettingsChanged or OnVariableSettingsChanged).
+void RefreshModelPanel(QWidget* Panel);
 
 }  // namespace kelvix::ui
