@@ -12,9 +12,12 @@
 #include <QCheckBox>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -278,6 +281,29 @@ TEST_F(ModelingCenterProgramTest, FitSaveReopenShowsTheSameModelAndResults)
     ASSERT_NE(again->FVar(3).OutCol(), nullptr);
     EXPECT_EQ(again->FVar(3).OutCol()->Name(), fitF3Name);
     EXPECT_FALSE(reopened.Modified());
+
+    // kelvix-cli fit of the saved document with the model it was saved with
+    // (its columns carry the standard deviations typed above) gives the same
+    // columns.
+    const std::string byCli = Dir.filePath("film cli.ktd").toStdString();
+    QProcess cli;
+    cli.start(QStringLiteral(KELVIX_CLI), {"fit", QString::fromStdString(modelled), "--settings", QString::fromStdString(modelled), "-o",
+                                          QString::fromStdString(byCli)});
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    TGridData fromCli;
+    fromCli.LoadDataFile(byCli, "", false);
+    TDataColumns& gui = Connections().GetConnection(1)->GridData()->DataColumns();
+    ASSERT_EQ(fromCli.DataColumns().ColCount(), gui.ColCount());
+    for (std::int32_t c = 1; c <= gui.ColCount(); ++c) {
+        const TDataColumn& g = *gui.GetColumnByIndex(c);
+        const TDataColumn& k = *fromCli.DataColumns().GetColumnByIndex(c);
+        ASSERT_EQ(k.Name(), g.Name());
+        EXPECT_EQ(k.ModelingID(), g.ModelingID()) << g.Name();
+        for (std::int32_t r = 1; r <= kRows; ++r)
+            EXPECT_NEAR(k.GetValueAsDouble(r), g.GetValueAsDouble(r), 1e-9 * std::max(1.0, std::fabs(g.GetValueAsDouble(r))))
+                << g.Name() << " row " << r;
+    }
 }
 
 TEST_F(ModelingCenterProgramTest, ClosingTheCentreWindowWritesItsModelIntoTheDocument)

@@ -118,6 +118,25 @@ TEST_F(CenterFit, FitsAGrowingFilmThroughTheDirectRunner)
     EXPECT_EQ(Center.DataPlot().GetCount(), 2 * Center.Model()->Vars().Count());
     EXPECT_TRUE(Center.FitSeriesVisible());
     EXPECT_EQ(Center.VectorPlot().GetCount(), 3);
+    // The grid search of the first row: every grid point with its start
+    // values (one axis per fitted vector parameter) and its chi-square; the
+    // best point lies next to the film of that row.
+    const TGridSearchResult& grid = Center.GridSearch();
+    ASSERT_EQ(grid.Params.size(), 3u);
+    std::size_t points = 1;
+    for (const TModelParam* p : Center.Model()->FitParams()) points *= static_cast<std::size_t>(p->Steps);
+    ASSERT_EQ(grid.ChiSqrs.size(), points);
+    for (const auto& axis : grid.Params) EXPECT_EQ(axis.Values.size(), points) << axis.Caption;
+    const auto best = std::min_element(grid.ChiSqrs.begin(), grid.ChiSqrs.end()) - grid.ChiSqrs.begin();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TModelParam& p = *Center.Model()->FitParams()[static_cast<std::int32_t>(i)];
+        double scale = 1;
+        std::string units;
+        p.GetScaleAndUnits(TModelSide::msIn, scale, units);
+        const double value = grid.Params[i].Values[static_cast<std::size_t>(best)] * scale;
+        EXPECT_GE(value, std::min(p.Start, p.Stop) * (1 - 1e-12)) << grid.Params[i].Caption;
+        EXPECT_LE(value, std::max(p.Start, p.Stop) * (1 + 1e-12)) << grid.Params[i].Caption;
+    }
 
     // An edit hides the fit curves and marks the settings modified.
     Center.SetNotModifiedModelSettings();
@@ -130,6 +149,7 @@ TEST_F(CenterFit, FitsAGrowingFilmThroughTheDirectRunner)
     Center.ClearFitData();
     EXPECT_TRUE(Center.FitDataModified());
     for (std::int32_t r = 1; r <= kRows; ++r) EXPECT_FALSE(Col(Grid, "Fit L1 visc")->GetHasValue(r));
+    EXPECT_TRUE(Center.GridSearch().Empty());
 }
 
 TEST_F(CenterFit, AutoClearEmptiesTheFitColumnsBeforeTheNextFit)

@@ -5,6 +5,7 @@
 // data tab and the fit analysis following the mouse over the data plot.
 
 #include "model/ui/center/FormModelingCenter.h"
+#include "model/ui/center/GridSearchCharts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <qcustomplot.h>
 
 #include "modelcenter/CenterTestSupport.h"
 #include "plot/ui/chart/ChartView.h"
@@ -299,6 +301,12 @@ TEST_F(CenterWindowTest, FitAllShowsTheAnalysisAndClearNowAsksFirst)
     FitAll();
     ASSERT_EQ(Center->FitResult(), TFitProgressResult::fprOK) << Center->LastFitError();
     EXPECT_EQ(Form->pcSettings->currentWidget()->objectName(), "tbsFitAnalysis");
+    // One grid-search chart per fitted parameter, a point per grid point.
+    const TGridSearchResult& grid = Center->GridSearch();
+    ASSERT_FALSE(grid.Empty());
+    ASSERT_EQ(Form->GridSearchCharts()->ChartCount(), static_cast<int>(grid.Params.size()));
+    EXPECT_EQ(Form->GridSearchCharts()->Chart(0)->graph(0)->dataCount(), static_cast<int>(grid.ChiSqrs.size()));
+    EXPECT_EQ(Form->GridSearchCharts()->Chart(0)->xAxis->label().toStdString(), grid.Params[0].Caption);
     const QString chi = Child<QLabel>(*Form, "lblChiSqr").text();
     EXPECT_TRUE(chi.startsWith("Total ChiSqr: ")) << chi.toStdString();
     // Descending: the first row to fit is the last data row.
@@ -325,6 +333,7 @@ TEST_F(CenterWindowTest, FitAllShowsTheAnalysisAndClearNowAsksFirst)
     Child<QPushButton>(*Form, "btnClearNow").click();
     EXPECT_FALSE(fitted->OutCol()->GetHasValue(kRows));
     EXPECT_TRUE(Center->FitDataModified());
+    EXPECT_EQ(Form->GridSearchCharts()->ChartCount(), 0);
 }
 
 TEST_F(CenterWindowTest, LimitXValuesFitsOnlyBetweenTheLines)

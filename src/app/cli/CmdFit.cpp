@@ -21,6 +21,7 @@
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
 #include "core/columns/DataColumn.h"
+#include "core/stream/Stream.h"
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
 #include "model/kinetic/KineticModels.h"
@@ -45,6 +46,8 @@ const char* const kFitHelp =
     "The model (one of):\n"
     "  --settings MODEL.kms     model settings saved by the program (or by\n"
     "                           --save-settings); its fit options apply too\n"
+    "  --settings DATA.ktd      the model a data file was saved with (as after a fit\n"
+    "                           in the program), with its x-limits\n"
     "  --model KIND             visco, kinetic or user, with their defaults and:\n"
     "    visco:   --f0 MHZ, --sensor quartz|gallium-phosphate, --overtones N,N,...\n"
     "             (the included F and D; default those the document has, up to 11),\n"
@@ -256,7 +259,14 @@ int RunFit(const std::vector<std::string>& rawArgs)
 
     TModelingCenter center(doc, nullptr);
     center.SetPlotsEnabled(false);
-    if (settingsFile) {
+    if (settingsFile && SameText(ExtractFileExt(*settingsFile), ".ktd")) {
+        // The model a data file was saved with, x-limits included.
+        auto source = OpenDocuments(*settingsFile, false);
+        const std::vector<std::uint8_t>& payload = source[0]->ModelSettings();
+        if (payload.empty()) throw Exception("\"" + *settingsFile + "\" holds no model settings");
+        TMemoryStream stream(payload);
+        center.ReadModelSettingsFromStream(stream, true);
+    } else if (settingsFile) {
         center.LoadFromFile(*settingsFile);
     } else {
         center.AssignNewModel(modelIndex);

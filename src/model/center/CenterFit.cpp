@@ -166,7 +166,9 @@ TFitProgressResult TModelingCenter::Fit(IFitRunner* Runner)
     // that made the fitted columns, even when no setting was touched.
     FModelSettingsModified = true;
     FLastFitError.clear();
+    FGridSearch = TGridSearchResult{};
     const TFitProgressResult result = runner->Run(thread);
+    KeepGridSearch(thread);
     FFitResult = result;
     FPlotValid = true;
     switch (result) {
@@ -194,8 +196,32 @@ TFitProgressResult TModelingCenter::Fit(IFitRunner* Runner)
     return result;
 }
 
+void TModelingCenter::KeepGridSearch(const TParamFitThread& Thread)
+{
+    const TFitGrid& grid = Thread.VectorGrid();
+    const TDoubleArray& chiSqrs = Thread.VectorGridChiSqrs();
+    const std::vector<int>& indices = Thread.VectorParamIndices();
+    if (grid.Size <= 0 || static_cast<std::int64_t>(chiSqrs.size()) != grid.Size || indices.size() != grid.Values.size()) return;
+    std::vector<double> scales;
+    for (int index : indices) {
+        const TModelParam& p = *FModel->Params()[index];
+        double scale = 1;
+        std::string units;
+        p.GetScaleAndUnits(TModelSide::msIn, scale, units);
+        scales.push_back(scale != 0 ? scale : 1);
+        FGridSearch.Params.push_back({p.GetCaption(TModelSide::msIn), p.Log, {}});
+    }
+    for (std::int64_t k = 0; k < grid.Size; ++k) {
+        const std::vector<int> idx = grid.Indices(k);
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            FGridSearch.Params[i].Values.push_back(grid.Values[i][static_cast<std::size_t>(idx[i])] / scales[i]);
+    }
+    FGridSearch.ChiSqrs.assign(chiSqrs.begin(), chiSqrs.end());
+}
+
 void TModelingCenter::ClearFitData()
 {
+    FGridSearch = TGridSearchResult{};
     SetFitSeriesVisible(false);
     FPlot->ClearAllFitSeries(false);
     FVectorPlot->Clear();

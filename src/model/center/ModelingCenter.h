@@ -55,6 +55,20 @@ struct TModelingCenterOptions {
     std::int32_t RegistryModelIndex = 0;
 };
 
+// The grid search of the last fit: per fitted vector parameter its start
+// value at every grid point (in the parameter's display scale), and the
+// chi-square there. Empty when the fit searched no grid.
+struct TGridSearchResult {
+    struct TParamAxis {
+        std::string Caption;
+        bool Log = false;
+        std::vector<double> Values;  // one per grid point
+    };
+    std::vector<TParamAxis> Params;
+    std::vector<double> ChiSqrs;
+    bool Empty() const { return ChiSqrs.empty(); }
+};
+
 struct TInfoLine {
     enum TKind { ikError, ikWarning, ikHint } Kind = ikError;
     std::string Text;
@@ -159,6 +173,7 @@ public:
     // Empties the chi-square column and every fitted parameter's out-column.
     void ClearFitData();
     TFitAnalysis& Analysis() { return FAnalysis; }
+    const TGridSearchResult& GridSearch() const { return FGridSearch; }
 
     // ---- standard deviations -------------------------------------------------
     // Every measured variable plotted in the data plot (or only those whose
@@ -225,6 +240,7 @@ private:
     // The document does not tell the centre about deleted columns: the plot's
     // x column is looked up before each use.
     void ForgetStalePlotXCol();
+    void KeepGridSearch(const TParamFitThread& Thread);
     // Values from a store or a file kept within what the controls allow.
     void ClampOptions();
     void WriteSettingsFile(const std::string& FileName);
@@ -243,6 +259,7 @@ private:
     TBindingTables FTables;
     TFitAnalysis FAnalysis;
     TParamFitRows FRowsToFit;
+    TGridSearchResult FGridSearch;
     std::int32_t FFirstRow = 1;
     bool FPlotsEnabled = true;
     std::int32_t FLastRow = 0;

@@ -145,6 +145,9 @@ public:
     // Sorts the fitted parameters and builds the grids and minimisers.
     void Prepare();
     const TFitGrid& VectorGrid() const { return FVectorGrid; }
+    // The chi-square of every vector grid point of the last row that
+    // searched the grid (by linear grid index); final once the run ended.
+    const TDoubleArray& VectorGridChiSqrs() const { return FVectorGridChiSqrs; }
     const TFitGrid& ScalarGrid() const { return FScalarGrid; }
     // Indices into the model's included parameters.
     const std::vector<int>& VectorParamIndices() const { return FVectorParamIndices; }

@@ -28,6 +28,7 @@
 #include "core/ui/platform/Help.h"
 #include "model/center/ModelingCenter.h"
 #include "model/center/StdDevEstimate.h"
+#include "model/ui/center/GridSearchCharts.h"
 #include "model/ui/dialogs/ComplexShearModulusTable.h"
 #include "model/ui/panels/ModelPanels.h"
 #include "model/visco/ViscoModel.h"
@@ -123,10 +124,9 @@ TfrmModelingCenter::TfrmModelingCenter(TModelingCenter& Center, QWidget* Parent)
     FDataPlot = new TfrmPlotEx(FCenter.DataPlot(), pcCharts);
     FDataPlot->setObjectName(QStringLiteral("frmDataPlot"));
     pcCharts->addTab(FDataPlot, tr("Data plot"));
-    auto* gridSearch = new QLabel(tr("The grid search charts are drawn while a grid fit runs."), pcCharts);
-    gridSearch->setObjectName(QStringLiteral("tbsGridSearch"));
-    gridSearch->setAlignment(Qt::AlignCenter);
-    pcCharts->addTab(gridSearch, tr("Grid search"));
+    FGridSearch = new TGridSearchCharts(pcCharts);
+    FGridSearch->setObjectName(QStringLiteral("tbsGridSearch"));
+    pcCharts->addTab(FGridSearch, tr("Grid search"));
     FVectorPlot = new TfrmPlotEx(FCenter.VectorPlot(), pcCharts);
     FVectorPlot->setObjectName(QStringLiteral("frmVectorPlot"));
     pcCharts->addTab(FVectorPlot, tr("Vector parameter plot"));
@@ -198,7 +198,10 @@ void TfrmModelingCenter::BuildActions()
         }
     });
     acClearFitData = make("acClearFitData", tr("Clear fit data columns"));
-    connect(acClearFitData, &QAction::triggered, this, [this] { Run([this] { FCenter.ClearFitData(); }); });
+    connect(acClearFitData, &QAction::triggered, this, [this] {
+        Run([this] { FCenter.ClearFitData(); });
+        FGridSearch->Show(FCenter.GridSearch());
+    });
     acLimitXValues = make("acLimitXValues", tr("Limit x-values"), true);
     connect(acLimitXValues, &QAction::triggered, this, [this](bool on) { LimitXValues(on); });
     acResetXLimits = make("acResetXLimits", tr("Reset x-value limits"));
@@ -557,12 +560,14 @@ void TfrmModelingCenter::ShowFitEnded()
         Prompts().ShowError(FCenter.LastFitError());
     }
     RefreshFitAnalysis();
+    FGridSearch->Show(FCenter.GridSearch());
 }
 
 void TfrmModelingCenter::ClearFitDataAsked()
 {
     if (Prompts().ShowMessage(TMessageKind::Warning, kClearFitDataWarning, TMessageButtons::OkCancel) != TModalResult::Ok) return;
     Run([this] { FCenter.ClearFitData(); });
+    FGridSearch->Show(FCenter.GridSearch());
     RefreshFromCenter();
 }
 

@@ -35,6 +35,7 @@ struct TPlotChartMouseMoveInfo;
 namespace kelvix::ui {
 
 class TfrmPlotEx;
+class TGridSearchCharts;
 
 inline constexpr char kManualStdDevCaption[] = "Manual StdDev estimation";
 inline constexpr char kManualStdDevHint[] =
@@ -81,6 +82,7 @@ public:
     QTextEdit* reInfo = nullptr;
     TfrmPlotEx* DataPlotWindow() const { return FDataPlot; }
     TfrmPlotEx* VectorPlotWindow() const { return FVectorPlot; }
+    TGridSearchCharts* GridSearchCharts() const { return FGridSearch; }
 
 public slots:
     // The main window's Edit commands on the focused table: the current
@@ -137,6 +139,7 @@ private:
     QWidget* FMeasDataTab = nullptr;
     TfrmPlotEx* FDataPlot = nullptr;
     TfrmPlotEx* FVectorPlot = nullptr;
+    TGridSearchCharts* FGridSearch = nullptr;
 
     TAvailableColumnsList* FParamColumns = nullptr;
     TAvailableColumnsList* FMeasColumns = nullptr;
