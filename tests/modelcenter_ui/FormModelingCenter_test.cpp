@@ -510,6 +510,11 @@ TEST_F(CenterWindowTest, ScreenshotsOfTheTabsAfterAFit)
         EXPECT_EQ(image.size(), QSize(1280, 800));
         EXPECT_TRUE(image.save(ScreenshotPath(QString::fromLatin1(file)))) << file;
     }
+    // The grid search of the fit beside its parameters.
+    ShowTab("tbsParamSettings");
+    Form->findChild<QTabWidget*>("pcCharts")->setCurrentWidget(Form->GridSearchCharts());
+    for (int i = 0; i < Form->GridSearchCharts()->ChartCount(); ++i) Form->GridSearchCharts()->Chart(i)->replot();
+    EXPECT_TRUE(Form->grab().toImage().save(ScreenshotPath("modelingcenter-grid-search.png")));
 }
 
 }  // namespace

@@ -45,13 +45,18 @@ void TModelingCenter::RebuildDataPlot()
     FPlot->Clear();
     if (FModel && FPlotXCol != nullptr && FPlotsEnabled) {
         FModel->UnbindStaleColumns();
+        // Curves are named after their columns (the measured and the fitted
+        // one differ only there) and look as curves of their kind do in
+        // every plot: F on the left in blues, D on the right in reds, fits
+        // with symbols.
         for (TModelVar* var : FModel->Vars()) {
-            const std::string caption = var->GetCaption(TModelSide::msIn);
             if (var->InAssignment() == mvaColumn && SameDocument(FPlotXCol, var->InCol())) {
-                FPlot->AddColSeries(FPlotXCol, var->InCol(), nullptr, caption, AxisOf(*var));
+                FPlot->SetColSeriesPropsFromColModelType(
+                    FPlot->AddColSeries(FPlotXCol, var->InCol(), nullptr, var->InCol()->Name(), AxisOf(*var)));
             }
             if (var->OutAssignment() == mvaColumn && SameDocument(FPlotXCol, var->OutCol())) {
-                FPlot->AddColSeries(FPlotXCol, var->OutCol(), nullptr, var->GetCaption(TModelSide::msOut), AxisOf(*var));
+                FPlot->SetColSeriesPropsFromColModelType(
+                    FPlot->AddColSeries(FPlotXCol, var->OutCol(), nullptr, var->OutCol()->Name(), AxisOf(*var)));
             }
         }
     }
@@ -66,7 +71,8 @@ void TModelingCenter::RebuildVectorPlot()
     if (!FModel || FPlotXCol == nullptr || !FPlotsEnabled) return;
     for (TModelParam* param : FModel->FitParams()) {
         if (!param->Vctr() || param->OutAssignment() != mvaColumn || !SameDocument(FPlotXCol, param->OutCol())) continue;
-        FVectorPlot->AddColSeries(FPlotXCol, param->OutCol(), nullptr, param->GetCaption(TModelSide::msOut), TPlotVertAxis::aLeftAxis);
+        FVectorPlot->SetColSeriesPropsFromColModelType(
+            FVectorPlot->AddColSeries(FPlotXCol, param->OutCol(), nullptr, param->OutCol()->Name(), TPlotVertAxis::aLeftAxis));
     }
 }
 
