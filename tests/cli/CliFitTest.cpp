@@ -142,10 +142,17 @@ TEST_F(CliFitTest, WrongInputIsRefusedWithAMessageAndNothingWritten)
         {"fit " + film + " --model visco --grid some -o " + Path("o.ktd"), 2, "is not one of first, marked, all"},
         {"fit " + film + " --model kinetic --layer2 voigt -o " + Path("o.ktd"), 2, "is an option of --model visco"},
         {"fit " + film + kViscoFit + " --x-limits 1000:2000 -o " + Path("o.ktd"), 1, "No data to fit or plot!"},
-        {"fit " + film + " --settings " + film + " -o " + Path("o.ktd"), 1, "has an unknown file format"},
+        {"fit " + film + " --settings " + Path("none.kms") + " -o " + Path("o.ktd"), 1, "has an unknown file format"},
+        {"fit " + film + " --settings " + film + " -o " + Path("o.ktd"), 1, "holds no model settings"},
         {"fit " + Path("missing.ktd") + " --model visco -o " + Path("o.ktd"), 1, "missing.ktd"},
         {"fit " + film + " --document 2 --model visco -o " + Path("o.ktd"), 1, "there is no document 2"},
+        {"fit " + film + kViscoFit + " --stddev 'X9=1' -o " + Path("o.ktd"), 1, "no measured variable \"X9\""},
+        {"fit " + film + kViscoFit + " --stddev 'F=0' -o " + Path("o.ktd"), 1, "must be above 0"},
+        // Without noise the columns carry no standard deviation, and 30 rows
+        // are too few to estimate one.
+        {"fit " + Path("quiet.ktd") + kViscoFit + " -o " + Path("o.ktd"), 1, "could not estimate the standard deviation of \"F3 [3 Hz]\""},
     };
+    ASSERT_EQ(Run("synth " + Path("quiet.ktd") + " --film voigt --rows 30 --overtones 3,5,7 --noise 0,0").Status, 0);
     for (const TCase& c : cases) {
         const TRun r = Run(c.Args);
         EXPECT_EQ(r.Status, c.Status) << c.Args << "\n" << r.Err;

@@ -2,6 +2,10 @@
 // settings written into the document before a save, the document reopened
 // with the same model, and complete-modelling files read through the set.
 
+#include <sys/wait.h>
+
+#include <cstdio>
+
 #include "core/docset/DataConnection.h"
 #include "core/docset/DataConnections.h"
 #include "core/stream/TaggedStream.h"
@@ -216,6 +220,23 @@ TEST_F(CenterDocSet, CompleteModellingFileReadsRowsAndLimits)
     // The fit curves of a valid plot are shown again.
     EXPECT_TRUE(read.FitSeriesVisible());
     EXPECT_EQ(read.VectorPlot().GetCount(), 3);
+
+    // kelvix-cli opens the file as the program does, and fits with its model.
+    const auto run = [](const std::string& Args) {
+        std::string out;
+        std::FILE* p = ::popen((std::string(KELVIX_CLI) + " " + Args + " 2>&1").c_str(), "r");
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        return std::make_pair(WEXITSTATUS(::pclose(p)), out);
+    };
+    const auto info = run("info '" + kmd + "'");
+    ASSERT_EQ(info.first, 0) << info.second;
+    EXPECT_NE(info.second.find("\"rows\": " + std::to_string(kRows)), std::string::npos) << info.second;
+    // The measurement alone has too few rows to estimate its noise: the
+    // standard deviations are given.
+    const auto fit = run("fit '" + file + "' --settings '" + kmd + "' --stddev F=0.1 --stddev D=1e-8 -o '" + Path("cli.ktd") + "'");
+    ASSERT_EQ(fit.first, 0) << fit.second;
+    EXPECT_NE(fit.second.find("\"rows_fitted\""), std::string::npos) << fit.second;
 
     // A file that claims more rows to fit than its document has.
     const std::string bad = Path("bad.kmd");

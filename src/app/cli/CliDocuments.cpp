@@ -9,7 +9,11 @@
 #include "core/base/PromptService.h"
 #include "core/docset/DataConnections.h"
 #include "core/document/DocumentServices.h"
+#include "core/docset/DataConnection.h"
+#include "core/docset/DocSetSeams.h"
 #include "import/classic/AcquisitionReaders.h"
+#include "model/center/ModelRegistry.h"
+#include "model/center/ModelingCenter.h"
 #include "plot/data/LegacyPlotForm.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/data/PlotData.h"
@@ -97,6 +101,20 @@ void RegisterPlotLayer()
     };
 }
 
+// Complete-modelling files (".kmd") open with their model, as in the
+// program; the centre has no window here, so it keeps its plots empty.
+void RegisterModelLayer()
+{
+    TDocSetHooks& seams = DocSetHooks();
+    seams.CreateModelingCenter = [](TDataConnection& Owner) -> std::unique_ptr<IModelingCenter> {
+        KX_ASSERT(Owner.GridData() != nullptr, "Data document is not assigned");
+        auto center = std::make_unique<TModelingCenter>(*Owner.GridData(), &Owner);
+        center->SetPlotsEnabled(false);
+        return center;
+    };
+    seams.GetModelSettingsModelIndex = [](const std::string& FileName) { return GetModelSettingsModelIndex(FileName); };
+}
+
 }  // namespace
 
 TOpenedDocuments::TOpenedDocuments() = default;
@@ -143,6 +161,7 @@ TOpenedDocuments OpenFile(const std::string& fileName, bool split)
 {
     RegisterAcquisitionReaders();
     RegisterPlotLayer();
+    RegisterModelLayer();
     if (!std::filesystem::exists(fileName)) throw Exception("File \"" + fileName + "\" does not exist");
     TScopedOpenSettings scope;
     TCollectingPrompts prompts(split);

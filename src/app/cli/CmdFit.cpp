@@ -2,6 +2,7 @@
 // modelling centre's Fit All does, and the document saved with the results.
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,8 @@
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
 #include "core/columns/DataColumn.h"
+#include "core/docset/DataConnection.h"
+#include "core/docset/DataConnections.h"
 #include "core/stream/Stream.h"
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
@@ -38,8 +41,9 @@ const char* const kFitHelp =
     "values, the chi-square column when asked for, and the model settings (so\n"
     "the program's modelling centre opens with this model). Output columns are\n"
     "named as in the program (\"Fit F_1:3\", the parameter's name ...) and tagged\n"
-    "for modelling. Measured columns without a standard deviation get one from\n"
-    "their noise. A progress line goes to standard error; Ctrl+C cancels and\n"
+    "for modelling. Measured columns without a standard deviation (--stddev, or\n"
+    "the column's own) get one from their noise. A progress line goes to\n"
+    "standard error; Ctrl+C cancels and\n"
     "writes nothing. On success a JSON summary is printed:\n"
     "  {\"model\": ..., \"rows_fitted\": N, \"total_chisqr\": X, \"seconds\": S}\n"
     "\n"
@@ -47,7 +51,8 @@ const char* const kFitHelp =
     "  --settings MODEL.kms     model settings saved by the program (or by\n"
     "                           --save-settings); its fit options apply too\n"
     "  --settings DATA.ktd      the model a data file was saved with (as after a fit\n"
-    "                           in the program), with its x-limits\n"
+    "                           in the program), with its x-limits; or the model of\n"
+    "                           a complete-modelling file (.kmd)\n"
     "  --model KIND             visco, kinetic or user, with their defaults and:\n"
     "    visco:   --f0 MHZ, --sensor quartz|gallium-phosphate, --overtones N,N,...\n"
     "             (the included F and D; default those the document has, up to 11),\n"
@@ -65,6 +70,9 @@ const char* const kFitHelp =
     "  --range \"ID=MIN:MAX:STEPS[:log]\"\n"
     "                           a fitted parameter's start-value range (SI units)\n"
     "                           and grid steps; repeatable\n"
+    "  --stddev \"ID=VALUE\"      a measured variable's standard deviation (F3=0.1,\n"
+    "                           D3=1e-8; F=... or D=... for every overtone), in place\n"
+    "                           of the estimate from the noise; repeatable\n"
     "  --rows FIRST:LAST        only data rows FIRST to LAST (counted from 1)\n"
     "  --x-limits LEFT:RIGHT    only rows whose x value lies in [LEFT, RIGHT]\n"
     "  --marked-only            only marked rows\n"
@@ -175,6 +183,30 @@ std::pair<double, double> ParsePair(const std::string& Option, const std::string
     return {ParseCliNumber(parts[0], Option), ParseCliNumber(parts[1], Option)};
 }
 
+// "ID=VALUE": a measured variable's standard deviation (in its column's
+// unscaled unit); a letter alone ("F", "D") sets every variable whose ID is
+// that letter and a number.
+void SetStdDev(TModelingCenter& Center, const std::string& Assignment)
+{
+    const std::size_t eq = Assignment.find('=');
+    if (eq == std::string::npos) throw Exception("--stddev needs ID=VALUE, as in \"F3=0.1\" or \"D=1e-8\"; got \"" + Assignment + "\"");
+    const std::string id = TrimText(Assignment.substr(0, eq));
+    const double value = ParseCliNumber(TrimText(Assignment.substr(eq + 1)), "in --stddev \"" + Assignment + "\"");
+    if (!(value > 0)) throw Exception("--stddev: a standard deviation must be above 0; got \"" + Assignment + "\"");
+    bool found = false;
+    std::string known;
+    for (TModelVar* var : Center.Model()->Vars()) {
+        known += (known.empty() ? "" : ", ") + var->ID;
+        const bool family = id.size() == 1 && var->ID.size() > 1 && std::toupper(static_cast<unsigned char>(var->ID[0])) ==
+                                                                          std::toupper(static_cast<unsigned char>(id[0])) &&
+                            std::isdigit(static_cast<unsigned char>(var->ID[1]));
+        if (!family && !SameText(var->ID, id)) continue;
+        Center.SetManualStdDev(*var, value);
+        found = true;
+    }
+    if (!found) throw Exception("--stddev: no measured variable \"" + id + "\"; the model measures: " + known);
+}
+
 void ConfigureNewModel(TModelingCenter& Center, const TArgs& args)
 {
     TCustomModelForm& model = *Center.Model();
@@ -211,7 +243,7 @@ void ConfigureNewModel(TModelingCenter& Center, const TArgs& args)
 
 int RunFit(const std::vector<std::string>& rawArgs)
 {
-    std::set<std::string> valued{"--document", "--settings", "--model", "--fit", "--set", "--range", "--rows", "--x-limits",
+    std::set<std::string> valued{"--document", "--settings", "--model", "--fit", "--set", "--range", "--stddev", "--rows", "--x-limits",
                                  "--grid", "--save-settings", "--output", "--overtones", "--equation"};
     std::set<std::string> flags{"--marked-only", "--descending", "--help"};
     for (const char* o : kViscoValuedOptions) valued.insert(o);
@@ -259,12 +291,23 @@ int RunFit(const std::vector<std::string>& rawArgs)
 
     TModelingCenter center(doc, nullptr);
     center.SetPlotsEnabled(false);
-    if (settingsFile && SameText(ExtractFileExt(*settingsFile), ".ktd")) {
-        // The model a data file was saved with, x-limits included.
+    const bool modelOfDataFile = settingsFile && (SameText(ExtractFileExt(*settingsFile), ".ktd") ||
+                                                  SameText(ExtractFileExt(*settingsFile), ".kmd"));
+    if (modelOfDataFile) {
+        // The model a data file was saved with (x-limits included), or the
+        // one a complete-modelling file opens with.
         auto source = OpenDocuments(*settingsFile, false);
-        const std::vector<std::uint8_t>& payload = source[0]->ModelSettings();
-        if (payload.empty()) throw Exception("\"" + *settingsFile + "\" holds no model settings");
-        TMemoryStream stream(payload);
+        TDataConnection* bundle = source.Connections().GetConnection(1);
+        TMemoryStream stream;
+        if (bundle != nullptr && bundle->ModelingCenter() != nullptr) {
+            static_cast<TModelingCenter*>(bundle->ModelingCenter())->WriteModelSettingsToStream(stream);
+        } else if (!source[0]->ModelSettings().empty()) {
+            const std::vector<std::uint8_t>& payload = source[0]->ModelSettings();
+            stream.Write(payload.data(), payload.size());
+        } else {
+            throw Exception("\"" + *settingsFile + "\" holds no model settings");
+        }
+        stream.Seek(0);
         center.ReadModelSettingsFromStream(stream, true);
     } else if (settingsFile) {
         center.LoadFromFile(*settingsFile);
@@ -301,6 +344,7 @@ int RunFit(const std::vector<std::string>& rawArgs)
     model.ParameterSettingsChanged();
     center.RefreshAll();
 
+    for (const std::string& assignment : args.Values("--stddev")) SetStdDev(center, assignment);
     // A measured variable without a standard deviation gets one from the
     // noise of its column, as the program's automatic estimate does.
     if (model.InclParamsToFitCount() > 0) {
@@ -308,7 +352,14 @@ int RunFit(const std::vector<std::string>& rawArgs)
             if (var->StdDevAssignment() == mvaNone && var->InAssignment() == mvaColumn)
                 std::cerr << "kelvix-cli fit: note: estimating the standard deviation of \"" << var->InCol()->Name()
                           << "\" from its noise\n";
-        center.EstimateStdDevs(true, [](TModelVar&, double) { return true; });
+        const std::vector<std::string> failed = center.EstimateStdDevs(true, [](TModelVar&, double) { return true; });
+        if (!failed.empty()) {
+            std::string names;
+            for (const std::string& n : failed) names += (names.empty() ? "\"" : ", \"") + n + "\"";
+            throw Exception("could not estimate the standard deviation of " + names + " from the noise (it takes more than " +
+                            std::to_string(center.Options().StdDevRowCount) +
+                            " rows with values); give it with --stddev \"ID=VALUE\" or as the column's standard deviation");
+        }
         center.RefreshAll();
     }
     std::string errors;

@@ -340,8 +340,11 @@ void TDataConnection::LoadModelFitData(const std::string& FileName)
     FGridData->SetNotChanged();
     if (ReadBoolean(*stream)) {
         const auto& readSettings = DocSetHooks().ReadDataWindowSettings;
-        if (!readSettings) ThrowNotAvailable("Reading data window settings");
-        readSettings(*this, *stream);
+        if (readSettings) {
+            readSettings(*this, *stream);
+        } else {
+            SkipDataWindowSettings(*stream);
+        }
     }
     UpdateNames();
     if (!FModelingCenter) NewModelingCenter(nullptr, -2);

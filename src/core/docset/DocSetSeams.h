@@ -131,6 +131,11 @@ struct TDocSetHooks {
 
 TDocSetHooks& DocSetHooks();
 
+// The data window's settings block inside a complete-modelling file: a
+// window reads it (ReadDataWindowSettings); without one it is passed over.
+inline constexpr std::uint16_t kDataWindowSettingsBlockID = 80;
+void SkipDataWindowSettings(TStream& Stream);
+
 // Raises Exception(Feature + " is not available yet"), for the operations
 // whose layer has not registered itself.
 [[noreturn]] void ThrowNotAvailable(const std::string& Feature);

@@ -82,8 +82,7 @@ void ReadDataWindowSettings(TDataConnection& Connection, TStream& Stream)
         form->ReadFormSettingsFromStream(Stream);
         return;
     }
-    ReadBlockHeader(kDataWindowSettingsBlockID, 1, Stream);
-    for (int i = 0; i < 8; ++i) ReadInteger(Stream);
+    SkipDataWindowSettings(Stream);
 }
 
 TDataWindowHooks& DataWindowHooks()

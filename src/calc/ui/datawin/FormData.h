@@ -20,6 +20,7 @@
 #include "calc/ui/dialogs/CalcDialogs.h"
 #include "core/base/Types.h"
 #include "core/base/WindowHost.h"
+#include "core/docset/DocSetSeams.h"
 #include "core/document/GridData.h"
 #include "core/stream/Stream.h"
 
@@ -48,7 +49,7 @@ class TPropertyDelegate;
 
 inline constexpr int kDataWindowKind = 1;
 inline constexpr int kDataWindowHelpContext = 200000;
-inline constexpr std::uint16_t kDataWindowSettingsBlockID = 80;
+using kelvix::kDataWindowSettingsBlockID;
 inline constexpr int kDataGridRowHeight = 20;
 inline constexpr int kDataGridFixedColWidth = 45;
 // The widest a data column can be made: the column set hands widths out as
