@@ -1,6 +1,6 @@
 // Writes seeds for the block readers from a data file: the program's own
 // column set, notes, settings store, grid clipboard payload and an empty
-// plot file. Usage: kelvix_fuzz_seeds DATA.ktd CORPUSDIR
+// plot file, the model settings of every model. Usage: kelvix_fuzz_seeds DATA.ktd CORPUSDIR
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,15 +10,17 @@
 #include "core/base/Errors.h"
 #include "core/document/GridData.h"
 #include "core/stream/TaggedStream.h"
+#include "model/center/ModelRegistry.h"
+#include "model/center/ModelingCenter.h"
 #include "plot/chart/Chart.h"
 #include "plot/files/PlotFile.h"
 
 namespace {
 
-void Put(const std::filesystem::path& dir, const std::vector<std::uint8_t>& bytes)
+void Put(const std::filesystem::path& dir, const std::vector<std::uint8_t>& bytes, const std::string& name = "written")
 {
     std::filesystem::create_directories(dir);
-    std::ofstream out(dir / "written", std::ios::binary);
+    std::ofstream out(dir / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -78,6 +80,26 @@ int main(int argc, char** argv)
             bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), {});
             std::filesystem::remove(file);
             Put(corpus / "ktp", bytes);
+        }
+        // Model settings of every registered model, as a file (first byte 0)
+        // and as the block a data file carries (1).
+        for (std::int32_t index = 0; index < ModelRegistryCount(); ++index) {
+            TModelingCenter center(document, nullptr);
+            center.SetPlotsEnabled(false);
+            center.AssignNewModel(index);
+            const std::filesystem::path file = corpus / "model.kms";
+            center.SaveToFile(file.string());
+            std::ifstream in(file, std::ios::binary);
+            std::vector<std::uint8_t> bytes{0};
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), {});
+            in.close();
+            std::filesystem::remove(file);
+            Put(corpus / "kms", bytes, "file-" + std::to_string(index));
+            TMemoryStream block;
+            center.WriteModelSettingsToStream(block);
+            std::vector<std::uint8_t> payload{1};
+            payload.insert(payload.end(), block.Bytes().begin(), block.Bytes().end());
+            Put(corpus / "kms", payload, "block-" + std::to_string(index));
         }
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
