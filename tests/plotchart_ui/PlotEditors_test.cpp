@@ -602,7 +602,7 @@ TEST_F(PlotEditorsFixture, CopyFormatFourOpensTheExportPageThatWritesTheAskedSiz
                 Editor.cbExportFormat->setCurrentIndex(c.Format);
                 Editor.sedExportWidth->setValue(640);
                 Editor.sedExportHeight->setValue(480);
-                Editor.sedExportResolution->setValue(c.Format == 3 ? 72 : 96);
+                Editor.sedExportResolution->setValue(c.Format == 3 ? 72 : 150);
                 QTest::mouseClick(Editor.btnExport, Qt::LeftButton);
                 QTest::mouseClick(Editor.btnCancel, Qt::LeftButton);
             },
@@ -614,6 +614,7 @@ TEST_F(PlotEditorsFixture, CopyFormatFourOpensTheExportPageThatWritesTheAskedSiz
         if (c.Format == 0) {
             const QImage image(QString::fromStdString(path));
             EXPECT_EQ(image.size(), QSize(640, 480));
+            EXPECT_EQ(image.dotsPerMeterX(), 5906);  // 150 dpi
         } else {
             QFile file(QString::fromStdString(c.Format == 3 ? path + ".pdf" : path));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.Name;

@@ -387,6 +387,12 @@ void TfrmPlotEditorEx::closeEvent(QCloseEvent* Event)
     QDialog::closeEvent(Event);
 }
 
+void TfrmPlotEditorEx::done(int Result)
+{
+    FInitialized = false;
+    QDialog::done(Result);
+}
+
 void TfrmPlotEditorEx::SetPlot(TfrmPlotEx& Plot)
 {
     FPlot = &Plot;

@@ -57,6 +57,8 @@ public:
     void ShowCurrentSeries();
     void ShowTemplateSeries();
 
+    void done(int Result) override;
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
 
