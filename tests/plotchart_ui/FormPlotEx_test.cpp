@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 #include <limits>
@@ -328,10 +329,17 @@ TEST_F(FormPlotExFixture, ShadeLinesAreDraggedThroughTheView)
     EXPECT_FALSE(View().ColorLine(0).Active);
 }
 
-TEST_F(FormPlotExFixture, DoubleClickInThePlotShowsAStatusAndCopyChoicesReachTheClipboard)
+TEST_F(FormPlotExFixture, DoubleClickInThePlotOpensThePlotEditorAndCopyChoicesReachTheClipboard)
 {
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            shown = dialog->windowTitle();
+            dialog->close();
+        }
+    });
     QTest::mouseDClick(&View(), Qt::LeftButton, {}, At(300, -10));
-    EXPECT_EQ(Form->StatusPanel(4).text(), "Plot editor");
+    EXPECT_EQ(shown, "Plot editor");
     Form->ActionCopyChoices[2]->trigger();
     EXPECT_EQ(Logic->FCopyPlotStyle, 2);
     EXPECT_TRUE(Form->ActionCopyChoices[2]->isChecked());

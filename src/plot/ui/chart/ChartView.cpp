@@ -261,7 +261,13 @@ public:
     QRect Box() const { return FBox; }
 
     QSize minimumOuterSizeHint() const override { return FHint; }
-    QSize maximumOuterSizeHint() const override { return {FHint.width(), QWIDGETSIZE_MAX}; }
+    // Beside the axis rectangle the legend is as wide as its texts; above
+    // or below it, as high as its rows.
+    QSize maximumOuterSizeHint() const override
+    {
+        return FBand ? QSize(QWIDGETSIZE_MAX, FHint.height()) : QSize(FHint.width(), QWIDGETSIZE_MAX);
+    }
+    bool FBand = false;
 
 protected:
     void draw(QCPPainter* Painter) override
@@ -270,7 +276,8 @@ protected:
         if (FItems.empty()) return;
         const QSize size = minimumOuterSizeHint();
         const int height = size.height();
-        FBox = QRect(mRect.left() + kOuter, mRect.top() + std::max(0, (mRect.height() - height) / 2), size.width() - kOuter, height);
+        const int left = FBand ? mRect.left() + std::max(0, (mRect.width() - size.width()) / 2) : mRect.left() + kOuter;
+        FBox = QRect(left, mRect.top() + std::max(0, (mRect.height() - height) / 2), size.width() - kOuter, height);
         Painter->setPen(FFrameVisible ? FFramePen : QPen(Qt::NoPen));
         Painter->setBrush(FColor);
         Painter->drawRect(FBox.adjusted(0, 0, -1, -1));
@@ -368,8 +375,20 @@ TChartView::TChartView(TChart& Chart, QWidget* Parent) : QCustomPlot(Parent), FC
     FSeriesLayer = new TChartSeriesLayer(*this);
     FOverlayLayer = new TChartOverlayLayer(*this);
     FLegend = new TChartLegendElement(*this);
-    plotLayout()->addElement(0, 1, FLegend);
-    plotLayout()->setColumnStretchFactor(1, 0.01);
+    // Title and footer rows span the body: the axis rectangle with the
+    // legend beside, above or below it.
+    QCPAxisRect* rect = axisRect();
+    plotLayout()->take(rect);
+    plotLayout()->simplify();
+    FBody = new QCPLayoutGrid;
+    plotLayout()->addElement(0, 0, FBody);
+    FBody->setAutoMargins(QCP::msNone);
+    FBody->setMargins(QMargins(0, 0, 0, 0));
+    FBody->setColumnSpacing(0);
+    FBody->setRowSpacing(0);
+    FBody->addElement(0, 0, rect);
+    FBody->addElement(0, 1, FLegend);
+    FBody->setColumnStretchFactor(1, 0.01);
     FChart.OnInvalidate = [this] { replot(QCustomPlot::rpQueuedReplot); };
     replot(QCustomPlot::rpQueuedReplot);
 }
@@ -465,7 +484,36 @@ void TChartView::ApplyAppearance(const TChartAppearance& Appearance)
     setBackground(QBrush(ToQColor(frame.PanelColor)));
     axisRect()->setBackground(QBrush(ToQColor(frame.BackColor)));
     plotLayout()->setMargins(QMargins(frame.MarginLeft, frame.MarginTop, frame.MarginRight, frame.MarginBottom));
+    PlaceLegend(look.Alignment);
     replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartView::PlaceLegend(TLegendAlignment Alignment)
+{
+    if (Alignment == FLegendAlignment) return;
+    FLegendAlignment = Alignment;
+    FBody->take(FLegend);
+    FBody->simplify();
+    int row = 0;
+    int column = 0;
+    switch (Alignment) {
+        case TLegendAlignment::laRight:
+            column = 1;
+            break;
+        case TLegendAlignment::laLeft:
+            FBody->insertColumn(0);
+            break;
+        case TLegendAlignment::laTop:
+            FBody->insertRow(0);
+            break;
+        case TLegendAlignment::laBottom:
+            row = 1;
+            break;
+    }
+    FBody->addElement(row, column, FLegend);
+    for (int c = 0; c < FBody->columnCount(); ++c) FBody->setColumnStretchFactor(c, c == column && FBody->columnCount() > 1 ? 0.01 : 1.0);
+    for (int r = 0; r < FBody->rowCount(); ++r) FBody->setRowStretchFactor(r, r == row && FBody->rowCount() > 1 ? 0.01 : 1.0);
+    FLegend->FBand = Alignment == TLegendAlignment::laTop || Alignment == TLegendAlignment::laBottom;
 }
 
 // ---- layout -----------------------------------------------------------------------------------
@@ -487,6 +535,20 @@ void TChartView::UpdateLayoutElements()
         FTitle->setText(title);
         FTitle->setFont(FTitleFont);
         FTitle->setTextColor(FTitleColor);
+    }
+    const QString footer = FAppearance != nullptr ? QString::fromStdString(FAppearance->Footer) : QString();
+    if (!footer.isEmpty() && FFooter == nullptr) {
+        FFooter = new QCPTextElement(this, footer, font());
+        plotLayout()->addElement(plotLayout()->rowCount(), 0, FFooter);
+    } else if (footer.isEmpty() && FFooter != nullptr) {
+        plotLayout()->remove(FFooter);
+        plotLayout()->simplify();
+        FFooter = nullptr;
+    }
+    if (FFooter != nullptr) {
+        FFooter->setText(footer);
+        FFooter->setFont(ToQFont(FAppearance->FooterFont));
+        FFooter->setTextColor(ToQColor(FAppearance->FooterFont.Color));
     }
     FLegend->Refresh();
 
@@ -615,6 +677,12 @@ QRect TChartView::ZoomBand() const
 
 void TChartView::DrawOverlay(QCPPainter& Painter)
 {
+    // The frame around the plotting rectangle, over the curves' ends.
+    if (FAppearance == nullptr || FAppearance->Frame.FrameVisible) {
+        Painter.setPen(FAppearance != nullptr ? ToQPen(FAppearance->Frame.FramePen) : QPen(Qt::black, 1));
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawRect(PlotRect().adjusted(0, 0, -1, -1));
+    }
     if (FDrag != TDrag::Zoom || !FMoved) return;
     Painter.setPen(QPen(ZoomPenColor, 1));
     Painter.setBrush(Qt::NoBrush);
@@ -890,6 +958,9 @@ QByteArray TChartView::RenderBytes(TChartImageFormat Format, int Width, int Heig
             QImage image = RenderImage(Width, Height);
             const bool jpeg = Format == TChartImageFormat::cifJpeg;
             if (jpeg) image = image.convertToFormat(QImage::Format_RGB32);
+            const int dotsPerMeter = static_cast<int>(std::lround(ExportResolution / 0.0254));
+            image.setDotsPerMeterX(dotsPerMeter);
+            image.setDotsPerMeterY(dotsPerMeter);
             if (!image.save(&buffer, jpeg ? "JPG" : "PNG", jpeg ? 90 : -1)) {
                 throw Exception(jpeg ? "The plot could not be written as a JPEG image." : "The plot could not be written as a PNG image.");
             }
@@ -901,6 +972,7 @@ QByteArray TChartView::RenderBytes(TChartImageFormat Format, int Width, int Heig
             generator.setSize(QSize(Width, Height));
             generator.setViewBox(QRect(0, 0, Width, Height));
             generator.setTitle(QStringLiteral("Plot"));
+            generator.setResolution(ExportResolution);
             QCPPainter painter(&generator);
             PaintChart(painter, Width, Height, true);
             painter.end();
@@ -908,8 +980,8 @@ QByteArray TChartView::RenderBytes(TChartImageFormat Format, int Width, int Heig
         }
         case TChartImageFormat::cifPdf: {
             QPdfWriter writer(&buffer);
-            writer.setResolution(96);
-            writer.setPageSize(QPageSize(QSizeF(Width * 72.0 / 96.0, Height * 72.0 / 96.0), QPageSize::Point));
+            writer.setResolution(ExportResolution);
+            writer.setPageSize(QPageSize(QSizeF(Width * 72.0 / ExportResolution, Height * 72.0 / ExportResolution), QPageSize::Point));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             writer.setTitle(QStringLiteral("Plot"));
             QCPPainter painter(&writer);
@@ -1004,7 +1076,7 @@ void TChartView::PrintPreview()
 
 // ---- headless rendering ---------------------------------------------------------------------------------
 
-void RenderChartToFile(TChart& Chart, int Width, int Height, const std::string& Path)
+void RenderChartToFile(TChart& Chart, int Width, int Height, const std::string& Path, const TChartExportOptions& Options)
 {
     if (QCoreApplication::instance() == nullptr) {
         // The command line has no application of its own: one on the
@@ -1023,6 +1095,8 @@ void RenderChartToFile(TChart& Chart, int Width, int Height, const std::string& 
     auto previous = Chart.OnInvalidate;
     try {
         TChartView view(Chart);
+        if (Options.Appearance != nullptr) view.ApplyAppearance(*Options.Appearance);
+        view.ExportResolution = std::max(Options.Resolution, 1);
         view.resize(Width, Height);
         // Not shown, the widget gets no resize event: the layout left
         // behind is the file's, as with a view of that size.

@@ -130,6 +130,9 @@ public:
     QByteArray RenderBytes(TChartImageFormat Format, int Width, int Height);
     // By extension: .png, .jpg/.jpeg, .svg, .pdf; throws Exception.
     void SaveToFile(const QString& Path, int Width, int Height);
+    // Dots per inch written into image, SVG and PDF files (a PDF page is
+    // the pixel size at this resolution).
+    int ExportResolution = 96;
     // The view's size, as shown.
     void CopyToClipboard(TChartImageFormat Format);
     void Print();
@@ -156,6 +159,7 @@ private:
     enum class TDrag : std::uint8_t { None, Zoom, Pan, Line };
 
     void UpdateLayoutElements();
+    void PlaceLegend(TLegendAlignment Alignment);
     void PushRanges();
     // True when a title had changed since the axes were applied.
     bool RefreshAxisTitles();
@@ -175,6 +179,10 @@ private:
     TChartOverlayLayer* FOverlayLayer = nullptr;
     TChartLegendElement* FLegend = nullptr;
     QCPTextElement* FTitle = nullptr;
+    QCPTextElement* FFooter = nullptr;
+    // The axis rectangle and the legend, placed by the legend's alignment.
+    QCPLayoutGrid* FBody = nullptr;
+    TLegendAlignment FLegendAlignment = TLegendAlignment::laRight;
     TChartAxisTicker* FTickers[3] = {nullptr, nullptr, nullptr};
     bool FLegendVisible = true;
     bool FZoomed = false;
@@ -205,10 +213,16 @@ private:
     static void FixRange(TChartAxis& Axis, double Minimum, double Maximum);
 };
 
+struct TChartExportOptions {
+    // Fonts, grids, legend and frame of the plot; the view's defaults without.
+    const TChartAppearance* Appearance = nullptr;
+    int Resolution = 96;  // dots per inch
+};
+
 // The chart drawn into a file by extension (.png, .jpg, .svg, .pdf) at
 // Width x Height pixels, without any window shown; needs no display (the
 // offscreen platform is used when no application runs yet). Throws
 // Exception with the reason on failure.
-void RenderChartToFile(TChart& Chart, int Width, int Height, const std::string& Path);
+void RenderChartToFile(TChart& Chart, int Width, int Height, const std::string& Path, const TChartExportOptions& Options = {});
 
 }  // namespace kelvix::ui

@@ -18,6 +18,9 @@
 #include "core/ui/platform/Help.h"
 #include "plot/series/KColFastLineSeries.h"
 #include "plot/ui/chart/ChartView.h"
+#include "plot/ui/editors/ChartEditorEx.h"
+#include "plot/ui/editors/FormPlotEditorEx.h"
+#include "plot/window/PlotEditor.h"
 
 namespace kelvix::ui {
 
@@ -312,7 +315,7 @@ void TfrmPlotEx::BindView()
         });
     };
     view.OnChartDblClick = [this](int, int, bool InLegend, bool InPlotRect) {
-        if (!InLegend && InPlotRect) OpenSimplePlotEditor();
+        if (!InLegend && InPlotRect) RunAction([this] { OpenSimplePlotEditor(); });
     };
     view.OnColorLineEndDrag = [this](TChartColorLine& Line) {
         RunAction([this, &Line] { FLogic.EndShadeLineDrag(&Line == FLeftLine, Line.Value); });
@@ -463,16 +466,9 @@ void TfrmPlotEx::Copy()
         case TCopyPlotFormat::cfEnhancedMetafile:
             FPlotChart->CopyToClipboard(TChartImageFormat::cifPdf);
             break;
-        case TCopyPlotFormat::cfExportDialog: {
-            TFileDialogOptions options;
-            options.Title = "Export plot";
-            options.Filter = "PNG image (*.png)|*.png|JPEG image (*.jpg)|*.jpg|SVG drawing (*.svg)|*.svg|PDF document (*.pdf)|*.pdf";
-            options.DefaultExt = "png";
-            TFileDialogResult result;
-            if (!Prompts().SaveFileDialog(options, result) || result.FileNames.empty()) return;
-            FPlotChart->SaveToFile(QString::fromStdString(result.FileNames.front()), FPlotChart->width(), FPlotChart->height());
+        case TCopyPlotFormat::cfExportDialog:
+            OpenPlotChartEditor(TAdvancedEditorPage::aepExport);
             break;
-        }
     }
 }
 
@@ -488,7 +484,30 @@ void TfrmPlotEx::PrintPreview()
 
 void TfrmPlotEx::OpenSimplePlotEditor()
 {
-    FPanels[4]->setText(QStringLiteral("Plot editor"));
+    TfrmPlotEditorEx editor(this);
+    editor.SetPlot(*this);
+    editor.exec();
+    AfterSimplePlotEditor(editor);
+}
+
+void TfrmPlotEx::AfterSimplePlotEditor(const TfrmPlotEditorEx& Editor)
+{
+    if (Editor.FCurrentPlotModified) FLogic.FModified = true;
+    if (Editor.FTemplateSeriesModified) AskToSaveTemplateChanges(FLogic, Prompts());
+    UpdateFromLogic();
+    FPlotChart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TfrmPlotEx::OpenPlotChartEditor(TAdvancedEditorPage DefaultTab)
+{
+    TChartEditorEx editor(FLogic, this);
+    editor.DefaultTab = DefaultTab;
+    const bool accepted = editor.Execute();
+    if (accepted) FLogic.FModified = true;
+    UpdateFromLogic();
+    // The chart's own mouse handling ends with the editor.
+    FPlotChart->replot(QCustomPlot::rpQueuedReplot);
+    return accepted;
 }
 
 }  // namespace kelvix::ui

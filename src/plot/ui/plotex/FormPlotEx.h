@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
 
 #include "plot/window/PlotEx.h"
 
@@ -22,7 +23,9 @@ class QToolBar;
 namespace kelvix::ui {
 
 class TChartView;
+class TfrmPlotEditorEx;
 struct TChartColorLine;
+enum class TAdvancedEditorPage : std::uint8_t;
 
 class TfrmPlotEx : public QWidget {
     Q_OBJECT
@@ -76,9 +79,15 @@ public:
     void Copy();
     void Print();
     void PrintPreview();
-    // The simple plot editor is another window's; a double click inside
-    // the plotting rectangle and the action end here.
+    // The simple plot editor, modal (a double click inside the plotting
+    // rectangle, the "Plot editor" action); afterwards its changes mark the
+    // plot modified and changed default appearances lead to the template
+    // question.
     void OpenSimplePlotEditor();
+    void AfterSimplePlotEditor(const TfrmPlotEditorEx& Editor);
+    // The advanced editor on a page; OK marks the plot modified, Cancel
+    // gives it its look back. True after OK.
+    bool OpenPlotChartEditor(TAdvancedEditorPage DefaultTab);
 
     // Check marks, enabled and visible states, the view's mouse settings
     // and the status texts from the logic; runs before every replot and
