@@ -22,10 +22,13 @@
 #include "import/classic/AcquisitionReaders.h"
 #include "import/synth/AcquisitionFileWriter.h"
 #include "import/synth/SynthMeasurement.h"
+#include "legacyplot_ui/LegacyPlotFiles.h"
 #include "mainwin_ui/MainWindowFixture.h"
 #include "plot/appearance/KSeriesSettingsEx.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/ui/container/FormPlotContainer.h"
+#include "plot/ui/legacy/FormPlot.h"
+#include "app/settings/AppFolders.h"
 #include "plot/window/PlotEx.h"
 
 namespace kelvix::ui::testing {
@@ -408,9 +411,43 @@ TEST_F(PlotCommandsTest, FilePrintPreviewAndPrintShowThePlotsDialogs)
     EXPECT_TRUE(Prompts.Messages.empty());
 }
 
-TEST_F(PlotCommandsTest, OlderPlotFilesAreRefusedWithOurOwnMessage)
+TEST_F(PlotCommandsTest, OlderPlotFilesOpenInTheLegacyPlotWindow)
 {
-    // The older layout: three part lengths, CR LF, then the program's text.
+    // The default chart templates go to a data folder of the test's own.
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+    const std::string file = Dir.filePath(QStringLiteral("older.ktp")).toStdString();
+    kelvix::testing::WriteLegacyPlotFile({kDoubleYPlot, 4, 30, {2}, {3, 4}}, file);
+
+    EXPECT_TRUE(Form->OpenFile(file));
+    QApplication::processEvents();
+    EXPECT_TRUE(Prompts.Messages.empty());
+    ASSERT_EQ(Connections().DataCount(), 1);
+    const auto top = Host().TopChild();
+    ASSERT_TRUE(top.has_value());
+    EXPECT_EQ(Host().KindOf(*top), TWindowKind::LegacyPlot);
+    auto* window = dynamic_cast<TFormPlot*>(Host().WidgetOf(*top));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Logic()->Curves().size(), 3u);
+    EXPECT_EQ(window->Logic()->Curves()[1]->Title, "C3");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Plot - older");
+    EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "KelvixDoubleYTemplate.kps"));
+    // The file is among the recent files: opening it from there shows it again.
+    EXPECT_EQ(Settings->GetDataFile(1), file);
+
+    // Closing the window is a request the main window carries out; the
+    // temporary document goes with its plot.
+    Shift = true;
+    Host().RequestClose(*top);
+    for (int i = 0; i < 5 && Connections().DataCount() > 0; ++i) QApplication::processEvents();
+    EXPECT_EQ(Connections().DataCount(), 0);
+    qputenv("XDG_DATA_HOME", savedXdg);
+}
+
+TEST_F(PlotCommandsTest, ADamagedOlderPlotFileSaysWhyAndLeavesNothingOpen)
+{
+    // The older layout: three part lengths, CR LF, then the program's text,
+    // but no document in the data part.
     std::string bytes(16, '\0');
     bytes[12] = '\r';
     bytes[13] = '\n';
@@ -419,10 +456,8 @@ TEST_F(PlotCommandsTest, OlderPlotFilesAreRefusedWithOurOwnMessage)
     const std::string file = TempFile("older.ktp", bytes);
     EXPECT_FALSE(Form->OpenFile(file));
     ASSERT_EQ(Prompts.Messages.size(), 1u);
-    const std::string& text = Prompts.Messages[0].Text;
-    EXPECT_EQ(text, "Error opening file: " + OlderPlotFileMessage(file));
-    EXPECT_NE(text.find("\"older.ktp\""), std::string::npos);
-    EXPECT_EQ(text.find("not available"), std::string::npos);
+    EXPECT_TRUE(Prompts.Messages[0].Text.starts_with("Error opening file: ")) << Prompts.Messages[0].Text;
+    EXPECT_EQ(Prompts.Messages[0].Text.find("not available"), std::string::npos);
     EXPECT_EQ(Connections().DataCount(), 0);
     EXPECT_EQ(Connections().PlotExCount(), 0);
 }

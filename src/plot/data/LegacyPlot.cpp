@@ -445,12 +445,23 @@ void TLegacyPlot::OnArrowClick(int ArrowIndex)
 
 bool TLegacyPlot::ClickAt(int X, int Y, bool LeftButtonWithoutModifier)
 {
-    if (Is3D()) return false;
-    FClickAllowed = LeftButtonWithoutModifier;
+    ArmClick(LeftButtonWithoutModifier);
+    if (!Is3D()) FChart.ClickAt(X, Y);
+    return TakeChange();
+}
+
+void TLegacyPlot::ArmClick(bool LeftButtonWithoutModifier)
+{
+    FClickAllowed = LeftButtonWithoutModifier && !Is3D();
     FChanged = false;
-    FChart.ClickAt(X, Y);
+}
+
+bool TLegacyPlot::TakeChange()
+{
     FClickAllowed = false;
-    return FChanged;
+    const bool changed = FChanged;
+    FChanged = false;
+    return changed;
 }
 
 std::vector<std::string> TLegacyPlot::ReadOut(int X, int Y) const

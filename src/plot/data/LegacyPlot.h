@@ -99,6 +99,10 @@ public:
     // the point there, or unmarks the row of the arrow there. True when a
     // row changed.
     bool ClickAt(int X, int Y, bool LeftButtonWithoutModifier);
+    // The same in two steps, for a widget whose chart hands clicks to the
+    // series itself: armed at the press, the change taken at the release.
+    void ArmClick(bool LeftButtonWithoutModifier);
+    bool TakeChange();
     // The status texts "X = ...", "Y1 = ...", "Y2 = ..." for the mouse at a
     // chart pixel; empty outside the plotting rectangle or for 3D plots.
     std::vector<std::string> ReadOut(int X, int Y) const;

@@ -24,9 +24,9 @@ void UnwireWindows();
 // plot window's factory, recent plot files; part of WireWindows.
 void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings);
 void UnwirePlotWindows();
-// The error of opening a plot file of the older kind, which this program
-// does not show.
-std::string OlderPlotFileMessage(const std::string& FileName);
+// The legacy plot window's factory, its interface and the folder of its
+// default chart templates; part of WirePlotWindows.
+void WireLegacyPlotWindows(TFormMain& MainForm);
 
 // The whole run: single instance, settings, main window, message loop,
 // writing back. Needs the QApplication to exist. Returns the exit code.
