@@ -134,6 +134,9 @@ TLegacyChartDescription TFormPlotDefaults::BuildChart(std::int32_t PlotType)
 
 void TFormPlotDefaults::Save(const std::string& Folder) const
 {
+    // The user's data folder is made at start; a removed one is made again.
+    std::error_code ec;
+    std::filesystem::create_directories(Folder, ec);
     for (std::int32_t kind = 0; kind < 4; ++kind) {
         WriteLegacyChartFile(FCharts[kind], (std::filesystem::path(Folder) / LegacyTemplateFileName(kind)).string());
     }
