@@ -434,6 +434,19 @@ TEST_F(PlotCommandsTest, OlderPlotFilesOpenInTheLegacyPlotWindow)
     EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "KelvixDoubleYTemplate.kps"));
     // The file is among the recent files: opening it from there shows it again.
     EXPECT_EQ(Settings->GetDataFile(1), file);
+    // The print commands reach the window in front.
+    std::vector<std::string> dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogs.push_back(modal->windowTitle().toStdString());
+            modal->close();
+        }
+    });
+    watch.start(50);
+    Trigger("mnuFilePrintPreview");
+    watch.stop();
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"Plot Print Preview - older"}));
 
     // Closing the window is a request the main window carries out; the
     // temporary document goes with its plot.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -196,6 +197,19 @@ void TFormPlot::ApplyMouseAction()
                                                                     : mnuMouseNone;
     checked->setChecked(true);
     FPanels[3]->setText(QString::fromStdString(LegacyMouseActionText(action)));
+}
+
+void TFormPlot::Print()
+{
+    if (FView != nullptr) FView->Print();
+}
+
+void TFormPlot::PrintPreview()
+{
+    if (FView == nullptr || FPlotData == nullptr) return;
+    const std::unique_ptr<QPrintPreviewDialog> dialog = FView->MakePrintPreviewDialog();
+    dialog->setWindowTitle(QString::fromStdString("Plot Print Preview - " + FPlotData->GetName()));
+    dialog->exec();
 }
 
 void TFormPlot::ExportPlot()

@@ -41,6 +41,14 @@ public:
     void ExportPlot();
     void SetMouseAction(TLegacyMouseAction Action);
 
+public slots:
+    // The main window's print commands reach the window in front by name.
+    void Print();
+    // Titled "Plot Print Preview - " + the plot's name.
+    void PrintPreview();
+
+public:
+
     TLegacyPlot* Logic() const { return FLogic.get(); }
     TChartView* PlotChart() const { return FView; }
     QLabel& StatusPanel(int Index) const { return *FPanels.at(static_cast<std::size_t>(Index)); }
