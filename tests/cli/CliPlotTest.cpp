@@ -215,7 +215,8 @@ TEST_F(CliPlotTest, AnOlderPlotFileOpensAsTheDocumentItKeeps)
 TEST_F(CliPlotTest, AnOlderPlotFileIsDrawnAsItsPlotWindowDrawsIt)
 {
     // A double-Y plot of F_1:3 on the left and D_1:3 on the right.
-    WriteOlderPlotFile(Path("s1.ktd"), Path("old.ktp"), "PlotType=2\r\nXColumnDeltaIndex=1\r\nYColumnDeltaIndexes1=4\r\nY2ColumnDeltaIndexes1=5\r\n");
+    WriteOlderPlotFile(Path("s1.ktd"), Path("old.ktp"),
+                       "PlotType=2\r\nXColumnDeltaIndex=1\r\nYColumnDeltaIndexes1=4\r\nY2ColumnDeltaIndexes1=5\r\n");
     const TRun info = Run("info " + Path("old.ktp"));
     ASSERT_EQ(info.Status, 0) << info.Err;
     EXPECT_NE(info.Out.find("\"kind\": \"Double Y plot\""), std::string::npos) << info.Out;

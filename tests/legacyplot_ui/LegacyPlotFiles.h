@@ -44,7 +44,7 @@ struct TLegacyPlotSpec {
     std::vector<std::int32_t> Y2;
     std::vector<std::int32_t> YFit;
     std::vector<std::int32_t> Y2Fit;
-    std::vector<std::int32_t> Marked;                       // data rows
+    std::vector<std::int32_t> Marked;                          // data rows
     std::vector<std::pair<std::int32_t, std::int32_t>> Empty;  // (column, row) without a value
 };
 

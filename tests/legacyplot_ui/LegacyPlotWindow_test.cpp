@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,10 +12,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -163,8 +163,7 @@ TEST_F(LegacyPlotWindowTest, EachKindOpensDrawsItsCurvesAndExports)
         }
 
         // Export through the dialog: the format chosen in the save dialog decides.
-        const std::vector<std::pair<int, std::string>> exports = {
-            {1, "BM"}, {2, std::string("\xFF\xD8", 2)}, {3, "<?xml"}, {4, "%PDF"}};
+        const std::vector<std::pair<int, std::string>> exports = {{1, "BM"}, {2, std::string("\xFF\xD8", 2)}, {3, "<?xml"}, {4, "%PDF"}};
         for (const auto& [filter, magic] : exports) {
             const std::string target = Path("export" + std::to_string(c.Kind) + "-" + std::to_string(filter));
             Prompts.QueueSaveFile(filter == 2 ? target : target + ".out", filter);

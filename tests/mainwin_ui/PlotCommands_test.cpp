@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "app/settings/AppFolders.h"
 #include "app/ui/mainwin/Program.h"
 #include "calc/ui/datawin/FormData.h"
 #include "core/columns/DataColumns.h"
@@ -28,7 +29,6 @@
 #include "plot/data/PlotContainer.h"
 #include "plot/ui/container/FormPlotContainer.h"
 #include "plot/ui/legacy/FormPlot.h"
-#include "app/settings/AppFolders.h"
 #include "plot/window/PlotEx.h"
 
 namespace kelvix::ui::testing {

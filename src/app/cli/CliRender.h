@@ -6,7 +6,7 @@
 namespace kelvix {
 class TChart;
 class TPlotContainer;
-}
+}  // namespace kelvix
 
 namespace kelvix::cli {
 

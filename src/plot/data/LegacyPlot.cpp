@@ -87,8 +87,10 @@ void TLegacyColorScatterSeries::DrawValues(TChartCanvas& Canvas)
         const TColor color = ColorOfZ(FZValues[static_cast<std::size_t>(i)]);
         const TChartPen pen{color, 1, TPenStyle::psSolid, true};
         const TChartBrush brush{color, TBrushStyle::bsSolid};
-        const TSeriesPointerStyle style = Pointer.Style == TSeriesPointerStyle::psNothing ? TSeriesPointerStyle::psRectangle : Pointer.Style;
-        DrawPointerShape(Canvas, style, CalcXPos(i), CalcYPos(i), std::max(Pointer.HorizSize, 2), std::max(Pointer.VertSize, 2), pen, brush);
+        const TSeriesPointerStyle style =
+            Pointer.Style == TSeriesPointerStyle::psNothing ? TSeriesPointerStyle::psRectangle : Pointer.Style;
+        DrawPointerShape(Canvas, style, CalcXPos(i), CalcYPos(i), std::max(Pointer.HorizSize, 2), std::max(Pointer.VertSize, 2), pen,
+                         brush);
     }
 }
 
@@ -98,6 +100,8 @@ TLegacyPlot::TLegacyPlot(TPlotData& Plot) : FPlot(Plot), FPlotType(Plot.PlotSett
 {
     for (auto& slot : FSlots) slot = std::make_unique<TKLineSeries>();
     FSurface = std::make_unique<TLegacyColorScatterSeries>();
+    // Points keep the order of the rows, as their rows and colours do.
+    FSurface->XValuesOrdered = false;
     FArrows = std::make_unique<TArrowSeries>();
     FChart.LeftAxis().OnGetLabel = &ZeroLabel;
     FChart.RightAxis().OnGetLabel = &ZeroLabel;
@@ -197,8 +201,8 @@ void TLegacyPlot::InitForm(const std::string& TemplateFolder)
     }
     if (!read) {
         const TGridData* doc = FPlot.PlotDataInterface().GridData();
-        FDescription.Footer = (doc != nullptr ? ExtractNameOnly(doc->GetName()) : std::string()) + ": " +
-                              UserLocale().FormatDateTimeText(Clock().Now());
+        FDescription.Footer =
+            (doc != nullptr ? ExtractNameOnly(doc->GetName()) : std::string()) + ": " + UserLocale().FormatDateTimeText(Clock().Now());
         FDescription.Title.clear();
     }
     FChart.Title = FDescription.Title;
@@ -250,18 +254,23 @@ void TLegacyPlot::BuildCurves()
         s.SetParentChart(&FChart);
         FCurves.push_back(&s);
     };
+    // Every Y (then Y2) column gets an entry, null when its group is full,
+    // so that entry k stands for list position k while filling.
+    const auto place = [&take, this](bool Fit, int Group, int& Used, int Limit) {
+        if (Used < Limit) {
+            take((Fit ? 10 : 0) + Group + Used);
+        } else {
+            FCurves.push_back(nullptr);
+        }
+        ++Used;
+    };
     if (IsDoubleY()) {
         for (int side = 0; side < 2; ++side) {
             int normal = 0;
             int fit = 0;
-            const auto& list = side == 0 ? settings.YColumns() : settings.Y2Columns();
-            for (const std::int32_t col : list) {
+            for (const std::int32_t col : side == 0 ? settings.YColumns() : settings.Y2Columns()) {
                 const bool isFit = side == 0 ? settings.GetFitY(col) : settings.GetFitY2(col);
-                int& used = isFit ? fit : normal;
-                if (used < kDoubleYGroup) take((isFit ? 10 : 0) + side * kDoubleYGroup + used);
-                // Beyond five per group a column is not drawn, but keeps its place.
-                if (used >= kDoubleYGroup) FCurves.push_back(nullptr);
-                ++used;
+                place(isFit, side * kDoubleYGroup, isFit ? fit : normal, kDoubleYGroup);
             }
         }
     } else {
@@ -269,18 +278,11 @@ void TLegacyPlot::BuildCurves()
         int fit = 0;
         for (const std::int32_t col : settings.YColumns()) {
             const bool isFit = settings.GetFitY(col);
-            int& used = isFit ? fit : normal;
-            if (used < kNormalSlots) {
-                take((isFit ? 10 : 0) + used);
-            } else {
-                FCurves.push_back(nullptr);
-            }
-            ++used;
+            place(isFit, 0, isFit ? fit : normal, kNormalSlots);
         }
     }
     FArrows->Clear();
     FArrows->SetParentChart(&FChart);
-    // Columns beyond the slots hold a place while filling; the list keeps the drawn ones.
 }
 
 void TLegacyPlot::FillCurves()
@@ -417,12 +419,10 @@ bool TLegacyPlot::MarkDataRow(std::int32_t Row, bool Marked)
 {
     TGridData* doc = FPlot.PlotDataInterface().GridData();
     if (doc == nullptr || Row < 1 || Row > doc->DataRowCount()) return false;
-    const TRowTag now = doc->DataColumns().GetRowTag(Row);
-    if (Marked == (now == TRowTag::rtMarked)) return false;
-    if (!Marked && now != TRowTag::rtMarked) return false;
+    // Only a marked row is unmarked (a masked one stays masked).
+    if (Marked == (doc->DataColumns().GetRowTag(Row) == TRowTag::rtMarked)) return false;
     doc->DataColumns().SetRowTag(Row, Marked ? TRowTag::rtMarked : TRowTag::rtNone);
     doc->Update();
-    FChanged = true;
     ReplotArrows();
     FChart.Invalidate();
     return true;
@@ -434,13 +434,13 @@ void TLegacyPlot::OnPointClick(TChartSeries& Series, int ValueIndex)
     auto* curve = dynamic_cast<TKLineSeries*>(&Series);
     if (curve == nullptr || ValueIndex < 0 || ValueIndex >= curve->Count()) return;
     // The row the point was read from: rows without a value have no point.
-    FChanged = MarkDataRow(curve->GetDataRows(ValueIndex), true);
+    FChanged = MarkDataRow(curve->GetDataRows(ValueIndex), true) || FChanged;
 }
 
 void TLegacyPlot::OnArrowClick(int ArrowIndex)
 {
     if (!FClickAllowed || FMouseAction != TLegacyMouseAction::lmaUnmarkRow) return;
-    FChanged = MarkDataRow(ArrowRow(ArrowIndex), false);
+    FChanged = MarkDataRow(ArrowRow(ArrowIndex), false) || FChanged;
 }
 
 bool TLegacyPlot::ClickAt(int X, int Y, bool LeftButtonWithoutModifier)

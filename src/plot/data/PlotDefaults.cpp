@@ -12,7 +12,7 @@ namespace {
 
 // The colours the chart layer gives new line series by position.
 constexpr TColor kSeriesPalette[10] = {
-    RGBColor(255, 0, 0),   RGBColor(0, 128, 0), RGBColor(0, 0, 255),   RGBColor(255, 128, 0), RGBColor(128, 0, 128),
+    RGBColor(255, 0, 0),   RGBColor(0, 128, 0),   RGBColor(0, 0, 255), RGBColor(255, 128, 0), RGBColor(128, 0, 128),
     RGBColor(0, 128, 128), RGBColor(128, 128, 0), RGBColor(0, 0, 0),   RGBColor(128, 0, 0),   RGBColor(0, 0, 128),
 };
 

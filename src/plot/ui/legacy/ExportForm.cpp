@@ -1,7 +1,6 @@
 #include "plot/ui/legacy/ExportForm.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"

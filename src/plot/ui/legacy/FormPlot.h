@@ -48,7 +48,6 @@ public slots:
     void PrintPreview();
 
 public:
-
     TLegacyPlot* Logic() const { return FLogic.get(); }
     TChartView* PlotChart() const { return FView; }
     QLabel& StatusPanel(int Index) const { return *FPanels.at(static_cast<std::size_t>(Index)); }
