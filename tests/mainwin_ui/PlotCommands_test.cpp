@@ -418,6 +418,8 @@ TEST_F(PlotCommandsTest, OlderPlotFilesOpenInTheLegacyPlotWindow)
     qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
     const std::string file = Dir.filePath(QStringLiteral("older.ktp")).toStdString();
     kelvix::testing::WriteLegacyPlotFile({kDoubleYPlot, 4, 30, {2}, {3, 4}}, file);
+    // The window opens where the settings say (never above the top).
+    Settings->m_FormPlotProperties = {20, -30, 500, 340};
 
     EXPECT_TRUE(Form->OpenFile(file));
     QApplication::processEvents();
@@ -431,6 +433,12 @@ TEST_F(PlotCommandsTest, OlderPlotFilesOpenInTheLegacyPlotWindow)
     ASSERT_EQ(window->Logic()->Curves().size(), 3u);
     EXPECT_EQ(window->Logic()->Curves()[1]->Title, "C3");
     EXPECT_EQ(window->windowTitle().toStdString(), "Plot - older");
+    const TWindowRect placed = Host().Placement(*top);
+    EXPECT_EQ(placed.Left, 20);
+    EXPECT_EQ(placed.Top, 0);
+    EXPECT_EQ(placed.Width, 500);
+    EXPECT_EQ(placed.Height, 340);
+    Host().Move(*top, {40, 50, 600, 400});
     EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "KelvixDoubleYTemplate.kps"));
     // The file is among the recent files: opening it from there shows it again.
     EXPECT_EQ(Settings->GetDataFile(1), file);
@@ -454,6 +462,9 @@ TEST_F(PlotCommandsTest, OlderPlotFilesOpenInTheLegacyPlotWindow)
     Host().RequestClose(*top);
     for (int i = 0; i < 5 && Connections().DataCount() > 0; ++i) QApplication::processEvents();
     EXPECT_EQ(Connections().DataCount(), 0);
+    // It is stored back when the window closes.
+    EXPECT_EQ(Settings->m_FormPlotProperties.Left, 40);
+    EXPECT_EQ(Settings->m_FormPlotProperties.Width, 600);
     qputenv("XDG_DATA_HOME", savedXdg);
 }
 

@@ -34,6 +34,9 @@ struct TLegacyPlotHooks {
     // The folder of the user's default chart templates, ending in "/";
     // without it the windows use the built-in defaults and write no file.
     std::function<std::string()> TemplateFolder;
+    // Where legacy plot windows open, and where the last one closed.
+    std::function<TWindowRect()> GetWindowPlacement;
+    std::function<void(const TWindowRect&)> SetWindowPlacement;
 };
 
 TLegacyPlotHooks& LegacyPlotHooks();

@@ -67,7 +67,7 @@ void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings)
         PlotExDefaults().UseColNameAsAxisTitle = Settings.FDefaultUseColNameAsAxisTitle;
         return create(Owner);
     };
-    WireLegacyPlotWindows(MainForm);
+    WireLegacyPlotWindows(MainForm, Settings);
     host.RegisterFactory(TWindowKind::Plot, [&connections](void* owner) -> QWidget* {
         auto* container = dynamic_cast<TPlotContainer*>(static_cast<IPlotContainer*>(owner));
         KX_ASSERT(container != nullptr, "Plot container is not assigned");
@@ -78,7 +78,7 @@ void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings)
     ConnectFormulaPlotUpdates(&connections);
 }
 
-void WireLegacyPlotWindows(TFormMain& MainForm)
+void WireLegacyPlotWindows(TFormMain& MainForm, TMainSettings& Settings)
 {
     TMdiWindowHost& host = MainForm.Host();
     // Older plot files open as a plot of their own document in the legacy window.
@@ -87,6 +87,8 @@ void WireLegacyPlotWindows(TFormMain& MainForm)
         return dynamic_cast<TFormPlot*>(host.WidgetOf(Form));
     };
     LegacyPlotHooks().TemplateFolder = [] { return UserDataFolder(); };
+    LegacyPlotHooks().GetWindowPlacement = [&Settings] { return Settings.m_FormPlotProperties; };
+    LegacyPlotHooks().SetWindowPlacement = [&Settings](const TWindowRect& Rect) { Settings.m_FormPlotProperties = Rect; };
 }
 
 void UnwirePlotWindows()

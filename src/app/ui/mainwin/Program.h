@@ -24,9 +24,9 @@ void UnwireWindows();
 // plot window's factory, recent plot files; part of WireWindows.
 void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings);
 void UnwirePlotWindows();
-// The legacy plot window's factory, its interface and the folder of its
-// default chart templates; part of WirePlotWindows.
-void WireLegacyPlotWindows(TFormMain& MainForm);
+// The legacy plot window's factory, its interface, the folder of its
+// default chart templates and its placement; part of WirePlotWindows.
+void WireLegacyPlotWindows(TFormMain& MainForm, TMainSettings& Settings);
 
 // The whole run: single instance, settings, main window, message loop,
 // writing back. Needs the QApplication to exist. Returns the exit code.
