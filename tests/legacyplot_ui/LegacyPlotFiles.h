@@ -46,6 +46,7 @@ struct TLegacyPlotSpec {
     std::vector<std::int32_t> Y2Fit;
     std::vector<std::int32_t> Marked;                          // data rows
     std::vector<std::pair<std::int32_t, std::int32_t>> Empty;  // (column, row) without a value
+    TList Masked;                                              // data rows
 };
 
 // Row r of column 1 is r; row r of column c > 1 is c * sin(r / 8) + c.
@@ -87,6 +88,7 @@ inline void WriteLegacyPlotFile(const TLegacyPlotSpec& Spec, const std::string& 
         }
         for (const auto& [c, r] : Spec.Empty) cols.SetValueAsDouble(c, r, kEmptyValue);
         for (const std::int32_t r : Spec.Marked) cols.SetRowTag(r, TRowTag::rtMarked);
+        for (const std::int32_t r : Spec.Masked) cols.SetRowTag(r, TRowTag::rtMasked);
         doc.SetName("Legacy data");
         doc.Update();
         connection.NewPlot(Spec.Kind);

@@ -213,32 +213,37 @@ TEST_F(LegacyPlotWindowTest, ALinePlotOfTwelveYColumnsDrawsOnlyTheFirstTen)
     for (int i = 0; i < 10; ++i) EXPECT_EQ(logic.Curves()[static_cast<std::size_t>(i)], &logic.Slot(i));
 }
 
-// The row of a point is the row it was read from: a row without a value has
-// no point, so counting points would mark the row before the one clicked.
-TEST_F(LegacyPlotWindowTest, ClickingAPointAfterAnEmptyValueMarksTheRowOfThatPoint)
+// The row of a point is the row it was read from: a row without a value and
+// a masked row have no point, so counting points (or unmasked rows) would
+// mark a row before the one clicked.
+TEST_F(LegacyPlotWindowTest, ClickingAPointAfterAnEmptyOrMaskedRowMarksTheRowOfThatPoint)
 {
-    TFormPlot& form = Open({kLinePlot, 2, 20, {2}, {}, {}, {}, {}, {{2, 3}}});
+    TLegacyPlotSpec spec{kLinePlot, 2, 20, {2}, {}, {}, {}, {}, {{2, 3}}};
+    spec.Masked = {4};
+    TFormPlot& form = Open(spec);
     TLegacyPlot& logic = *form.Logic();
     TKLineSeries& curve = *logic.Curves().front();
-    ASSERT_EQ(curve.Count(), 19);
+    ASSERT_EQ(curve.Count(), 18);
     const TGridData& doc = *Connections.GetConnection(1)->GridData();
 
     // Not in Mark Row mode: a click changes nothing.
     QTest::mouseClick(form.PlotChart(), Qt::LeftButton, {}, PointOf(form, curve, 8));
-    EXPECT_EQ(doc.DataColumns().GetRowTag(10), TRowTag::rtNone);
+    EXPECT_EQ(doc.DataColumns().GetRowTag(11), TRowTag::rtNone);
 
     form.mnuMarkRow->trigger();
     EXPECT_EQ(form.StatusPanel(3).text(), "Add");
     EXPECT_TRUE(logic.MarkedVisible());
     // A click with Shift held is no marking click.
     QTest::mouseClick(form.PlotChart(), Qt::LeftButton, Qt::ShiftModifier, PointOf(form, curve, 8));
-    EXPECT_EQ(doc.DataColumns().GetRowTag(10), TRowTag::rtNone);
+    EXPECT_EQ(doc.DataColumns().GetRowTag(11), TRowTag::rtNone);
     QTest::mouseClick(form.PlotChart(), Qt::LeftButton, {}, PointOf(form, curve, 8));
-    EXPECT_EQ(doc.DataColumns().GetRowTag(10), TRowTag::rtMarked);
+    EXPECT_EQ(doc.DataColumns().GetRowTag(11), TRowTag::rtMarked);
     EXPECT_EQ(doc.DataColumns().GetRowTag(9), TRowTag::rtNone);
+    EXPECT_EQ(doc.DataColumns().GetRowTag(10), TRowTag::rtNone);
+    EXPECT_EQ(doc.DataColumns().GetRowTag(4), TRowTag::rtMasked);
     ASSERT_EQ(logic.Arrows().Count(), 1);
-    EXPECT_DOUBLE_EQ(logic.Arrows().Arrow(0).StartX, 10.0);
-    EXPECT_EQ(logic.ArrowRow(0), 10);
+    EXPECT_DOUBLE_EQ(logic.Arrows().Arrow(0).StartX, 11.0);
+    EXPECT_EQ(logic.ArrowRow(0), 11);
 
     // Unmark Row: a click on the arrow clears the mark.
     form.mnuUnmarkRow->trigger();
@@ -249,7 +254,7 @@ TEST_F(LegacyPlotWindowTest, ClickingAPointAfterAnEmptyValueMarksTheRowOfThatPoi
     TChartAxis& left = logic.Chart().LeftAxis();
     const QPoint onArrow(bottom.CalcPosValue(arrow.StartX), (left.CalcPosValue(arrow.StartY) + left.CalcPosValue(arrow.EndY)) / 2);
     QTest::mouseClick(form.PlotChart(), Qt::LeftButton, {}, onArrow);
-    EXPECT_EQ(doc.DataColumns().GetRowTag(10), TRowTag::rtNone);
+    EXPECT_EQ(doc.DataColumns().GetRowTag(11), TRowTag::rtNone);
     EXPECT_EQ(logic.Arrows().Count(), 0);
 
     // Hiding the arrows ends the row actions.
