@@ -22,10 +22,10 @@
 
 namespace kelvix::testing {
 
-struct TLegacyPlotSpec {
+struct TLegacyPlotRecipe {
     using TList = std::vector<std::int32_t>;
-    TLegacyPlotSpec(std::uint8_t AKind, int AColumns, int ARows, TList AY = {}, TList AY2 = {}, TList AYFit = {}, TList AY2Fit = {},
-                    TList AMarked = {}, std::vector<std::pair<std::int32_t, std::int32_t>> AEmpty = {})
+    TLegacyPlotRecipe(std::uint8_t AKind, int AColumns, int ARows, TList AY = {}, TList AY2 = {}, TList AYFit = {}, TList AY2Fit = {},
+                      TList AMarked = {}, std::vector<std::pair<std::int32_t, std::int32_t>> AEmpty = {})
         : Kind(AKind),
           Columns(AColumns),
           Rows(ARows),
@@ -64,7 +64,7 @@ public:
     bool SaveChartToStream(TStream&) override { return true; }
 };
 
-inline void WriteLegacyPlotFile(const TLegacyPlotSpec& Spec, const std::string& FileName)
+inline void WriteLegacyPlotFile(const TLegacyPlotRecipe& Recipe, const std::string& FileName)
 {
     // The hooks of whoever runs the test come back afterwards.
     const TLegacyPlotHooks savedLegacy = LegacyPlotHooks();
@@ -80,25 +80,25 @@ inline void WriteLegacyPlotFile(const TLegacyPlotSpec& Spec, const std::string& 
         TDataConnection& connection = connections.New();
         TGridData& doc = *connection.GridData();
         TDataColumns& cols = doc.DataColumns();
-        cols.SetColCount(Spec.Columns);
-        cols.SetRowCount(Spec.Rows);
-        for (std::int32_t c = 1; c <= Spec.Columns; ++c) {
+        cols.SetColCount(Recipe.Columns);
+        cols.SetRowCount(Recipe.Rows);
+        for (std::int32_t c = 1; c <= Recipe.Columns; ++c) {
             cols.GetColumnByIndex(c)->SetName(c == 1 ? std::string("Time") : "C" + std::to_string(c));
-            for (std::int32_t r = 1; r <= Spec.Rows; ++r) cols.SetValueAsDouble(c, r, LegacyValue(c, r));
+            for (std::int32_t r = 1; r <= Recipe.Rows; ++r) cols.SetValueAsDouble(c, r, LegacyValue(c, r));
         }
-        for (const auto& [c, r] : Spec.Empty) cols.SetValueAsDouble(c, r, kEmptyValue);
-        for (const std::int32_t r : Spec.Marked) cols.SetRowTag(r, TRowTag::rtMarked);
-        for (const std::int32_t r : Spec.Masked) cols.SetRowTag(r, TRowTag::rtMasked);
+        for (const auto& [c, r] : Recipe.Empty) cols.SetValueAsDouble(c, r, kEmptyValue);
+        for (const std::int32_t r : Recipe.Marked) cols.SetRowTag(r, TRowTag::rtMarked);
+        for (const std::int32_t r : Recipe.Masked) cols.SetRowTag(r, TRowTag::rtMasked);
         doc.SetName("Legacy data");
         doc.Update();
-        connection.NewPlot(Spec.Kind);
+        connection.NewPlot(Recipe.Kind);
         auto* plot = dynamic_cast<TPlotData*>(connection.GetPlotData(1));
         TPlotSettings& settings = plot->PlotSettings();
         settings.SetXColumn(1);
-        for (const std::int32_t c : Spec.Y) settings.AddYColumn(c);
-        for (const std::int32_t c : Spec.Y2) settings.AddY2Column(c);
-        for (const std::int32_t c : Spec.YFit) settings.AddYFitColumn(c);
-        for (const std::int32_t c : Spec.Y2Fit) settings.AddY2FitColumn(c);
+        for (const std::int32_t c : Recipe.Y) settings.AddYColumn(c);
+        for (const std::int32_t c : Recipe.Y2) settings.AddY2Column(c);
+        for (const std::int32_t c : Recipe.YFit) settings.AddYFitColumn(c);
+        for (const std::int32_t c : Recipe.Y2Fit) settings.AddY2FitColumn(c);
         TPlotFileParser().WriteFile(*plot, FileName);
         connections.CloseAll(nullptr, false, false);
     }

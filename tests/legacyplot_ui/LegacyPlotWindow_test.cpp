@@ -38,7 +38,7 @@ namespace {
 
 using kelvix::testing::LegacyValue;
 using kelvix::testing::OnModal;
-using kelvix::testing::TLegacyPlotSpec;
+using kelvix::testing::TLegacyPlotRecipe;
 using kelvix::testing::WriteLegacyPlotFile;
 
 std::string ReadAll(const std::string& path)
@@ -72,9 +72,9 @@ protected:
     std::string Path(const std::string& name) const { return Dir.filePath(QString::fromStdString(name)).toStdString(); }
 
     // Writes the plot, opens it and returns its window, shown at 1280 x 800.
-    TFormPlot& Open(const TLegacyPlotSpec& Spec, const std::string& Name = "old.ktp")
+    TFormPlot& Open(const TLegacyPlotRecipe& Recipe, const std::string& Name = "old.ktp")
     {
-        WriteLegacyPlotFile(Spec, Path(Name));
+        WriteLegacyPlotFile(Recipe, Path(Name));
         TPlotFileParser parser;
         EXPECT_TRUE(parser.LoadFile(Connections, Path(Name)));
         TDataConnection& connection = *Connections.GetConnection(1);
@@ -110,7 +110,7 @@ TEST_F(LegacyPlotWindowTest, EachKindOpensDrawsItsCurvesAndExports)
 {
     struct TCase {
         std::uint8_t Kind;
-        TLegacyPlotSpec Spec;
+        TLegacyPlotRecipe Recipe;
         std::vector<std::string> Titles;  // the curves in drawing order
         std::string Left, Right;
     };
@@ -122,7 +122,7 @@ TEST_F(LegacyPlotWindowTest, EachKindOpensDrawsItsCurvesAndExports)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(PlotKindCaption(c.Kind));
-        TFormPlot& form = Open(c.Spec, "kind" + std::to_string(c.Kind) + ".ktp");
+        TFormPlot& form = Open(c.Recipe, "kind" + std::to_string(c.Kind) + ".ktp");
         TLegacyPlot& logic = *form.Logic();
         EXPECT_EQ(form.windowTitle().toStdString(), "Plot - kind" + std::to_string(c.Kind));
         std::vector<std::string> titles;
@@ -203,9 +203,9 @@ TEST_F(LegacyPlotWindowTest, ExportDialogOffersNoClipboardForJpegAndCopiesTheOth
 
 TEST_F(LegacyPlotWindowTest, ALinePlotOfTwelveYColumnsDrawsOnlyTheFirstTen)
 {
-    TLegacyPlotSpec spec{kLinePlot, 13, 30};
-    for (std::int32_t c = 2; c <= 13; ++c) spec.Y.push_back(c);
-    TFormPlot& form = Open(spec);
+    TLegacyPlotRecipe recipe{kLinePlot, 13, 30};
+    for (std::int32_t c = 2; c <= 13; ++c) recipe.Y.push_back(c);
+    TFormPlot& form = Open(recipe);
     const TLegacyPlot& logic = *form.Logic();
     ASSERT_EQ(logic.Curves().size(), 10u);
     EXPECT_EQ(logic.Curves().front()->Title, "C2");
@@ -218,9 +218,9 @@ TEST_F(LegacyPlotWindowTest, ALinePlotOfTwelveYColumnsDrawsOnlyTheFirstTen)
 // mark a row before the one clicked.
 TEST_F(LegacyPlotWindowTest, ClickingAPointAfterAnEmptyOrMaskedRowMarksTheRowOfThatPoint)
 {
-    TLegacyPlotSpec spec{kLinePlot, 2, 20, {2}, {}, {}, {}, {}, {{2, 3}}};
-    spec.Masked = {4};
-    TFormPlot& form = Open(spec);
+    TLegacyPlotRecipe recipe{kLinePlot, 2, 20, {2}, {}, {}, {}, {}, {{2, 3}}};
+    recipe.Masked = {4};
+    TFormPlot& form = Open(recipe);
     TLegacyPlot& logic = *form.Logic();
     TKLineSeries& curve = *logic.Curves().front();
     ASSERT_EQ(curve.Count(), 18);
@@ -376,9 +376,9 @@ TEST_F(LegacyPlotWindowTest, TheChartPartComesBackWhenSavedAndReopened)
 
 TEST_F(LegacyPlotWindowTest, ScreenshotOfADoubleYPlot)
 {
-    TLegacyPlotSpec spec{kDoubleYPlot, 7, 200, {2, 3, 4}, {5, 6, 7}, {}, {7}};
-    spec.Marked = {40, 120};
-    TFormPlot& form = Open(spec);
+    TLegacyPlotRecipe recipe{kDoubleYPlot, 7, 200, {2, 3, 4}, {5, 6, 7}, {}, {7}};
+    recipe.Marked = {40, 120};
+    TFormPlot& form = Open(recipe);
     form.ShowMarked();
     Area.resize(1280, 800);
     Host.SubWindowOf(*Plot->Form())->showMaximized();
