@@ -13,9 +13,9 @@ namespace {
 // A small measurement for the models to bind to: time, F3 and D3.
 kelvix::TGridData& Document()
 {
-    static kelvix::TGridData doc = [] {
-        kelvix::TGridData d;
-        kelvix::TDataColumns& cols = d.DataColumns();
+    static kelvix::TGridData doc;
+    if (doc.DataColumns().ColCount() == 0) {
+        kelvix::TDataColumns& cols = doc.DataColumns();
         cols.SetRowCount(20);
         for (const char* name : {"Time", "F3", "D3"}) {
             cols.AddColumn();
@@ -23,8 +23,7 @@ kelvix::TGridData& Document()
         }
         for (std::int32_t r = 1; r <= 20; ++r)
             for (std::int32_t c = 1; c <= 3; ++c) cols.GetColumnByIndex(c)->SetValueAsDouble(r, r * c);
-        return d;
-    }();
+    }
     return doc;
 }
 

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "plot/data/PlotDefaults.h"
+#include "plot/data/PlotSettings.h"
+#include "plot/files/LegacyChartFile.h"
+
 namespace kelvix {
 namespace {
 
@@ -44,6 +48,32 @@ TEST(AppFolders, UserDataFolderFollowsXdgAndIsMadeWithTheTemplateCopies)
 
     EXPECT_EQ(ProgramFolder().back(), '/');
     EXPECT_EQ(HelpFilePath(), ProgramFolder() + "Kelvix.chm");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+TEST(AppFolders, FirstStartMakesTheDefaultChartTemplatesOfOlderPlots)
+{
+    std::string pattern = (fs::temp_directory_path() / "kelvix-templates-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern;
+    ::setenv("XDG_DATA_HOME", (dir + "/share/").c_str(), 1);
+    PrepareUserDataFolder();
+    const char* names[] = {"KelvixLineTemplate.kps", "KelvixScatterTemplate.kps", "KelvixDoubleYTemplate.kps", "Kelvix3DTemplate.kps"};
+    for (const char* name : names) {
+        const TLegacyChartDescription chart = ReadLegacyChartFile(UserDataFolder() + name, TLegacyChartSource::Template);
+        EXPECT_FALSE(chart.Series.empty()) << name;
+    }
+    // A damaged one is made again at the next start; a readable one stays.
+    std::ofstream(UserDataFolder() + "KelvixLineTemplate.kps", std::ios::trunc) << "damaged";
+    TLegacyChartDescription mine = TFormPlotDefaults::BuildChart(kScatterPlot);
+    mine.Title = "mine";
+    WriteLegacyChartFile(mine, UserDataFolder() + "KelvixScatterTemplate.kps");
+    PrepareUserDataFolder();
+    EXPECT_EQ(ReadLegacyChartFile(UserDataFolder() + "KelvixLineTemplate.kps", TLegacyChartSource::Template),
+              TFormPlotDefaults::BuildChart(kLinePlot));
+    EXPECT_EQ(ReadLegacyChartFile(UserDataFolder() + "KelvixScatterTemplate.kps", TLegacyChartSource::Template).Title, "mine");
+    ::unsetenv("XDG_DATA_HOME");
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

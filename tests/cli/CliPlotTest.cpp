@@ -180,12 +180,12 @@ TEST_F(CliPlotTest, AFailedDrawingKeepsTheOlderFile)
 
 // A plot file of the older kind: the data file (with the older plot's
 // identifier), the plot settings as text lines and a chart part.
-void WriteOlderPlotFile(const std::string& dataFile, const std::string& plotFile)
+void WriteOlderPlotFile(const std::string& dataFile, const std::string& plotFile,
+                        const std::string& settings = "PlotType=2\r\nXColumnDeltaIndex=1\r\nYColumnDeltaIndexes1=4\r\n")
 {
     std::string data = ReadBytes(dataFile);
     const std::int32_t id = 40000;
     std::memcpy(data.data() + 19, &id, 4);
-    const std::string settings = "PlotType=2\r\nXColumnDeltaIndex=1\r\nYColumnDeltaIndexes1=4\r\n";
     const std::string chart(9, 'C');
     std::ofstream out(plotFile, std::ios::binary);
     for (const std::size_t n : {data.size(), settings.size(), chart.size()}) {
@@ -210,6 +210,35 @@ TEST_F(CliPlotTest, AnOlderPlotFileOpensAsTheDocumentItKeeps)
     std::set<std::string> present = Files();
     present.erase("stderr.txt");
     EXPECT_EQ(present, (std::set<std::string>{"m.ksd", "s1.ktd", "old.ktp", "new.ktp"}));
+}
+
+TEST_F(CliPlotTest, AnOlderPlotFileIsDrawnAsItsPlotWindowDrawsIt)
+{
+    // A double-Y plot of F_1:3 on the left and D_1:3 on the right.
+    WriteOlderPlotFile(Path("s1.ktd"), Path("old.ktp"),
+                       "PlotType=2\r\nXColumnDeltaIndex=1\r\nYColumnDeltaIndexes1=4\r\nY2ColumnDeltaIndexes1=5\r\n");
+    const TRun info = Run("info " + Path("old.ktp"));
+    ASSERT_EQ(info.Status, 0) << info.Err;
+    EXPECT_NE(info.Out.find("\"kind\": \"Double Y plot\""), std::string::npos) << info.Out;
+    EXPECT_EQ(Count(info.Out, "\"points\": 300"), 2u) << info.Out;
+    EXPECT_NE(info.Out.find("\"axis\": \"right\""), std::string::npos);
+
+    const TRun png = Run("plot " + Path("old.ktp") + " --size 900x600 -o " + Path("old.png"));
+    ASSERT_EQ(png.Status, 0) << png.Err;
+    EXPECT_EQ(PngSize(ReadBytes(Path("old.png"))), (std::pair<std::uint32_t, std::uint32_t>{900, 600}));
+    const TRun svg = Run("plot " + Path("old.ktp") + " -o " + Path("old.svg"));
+    ASSERT_EQ(svg.Status, 0) << svg.Err;
+    const std::string text = ReadBytes(Path("old.svg"));
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    const TRun pdf = Run("plot " + Path("old.ktp") + " -o " + Path("old.pdf"));
+    ASSERT_EQ(pdf.Status, 0) << pdf.Err;
+    EXPECT_EQ(ReadBytes(Path("old.pdf")).substr(0, 5), "%PDF-");
+    // Into a picture only; and as a data file it still plots any columns.
+    EXPECT_EQ(Run("plot " + Path("old.ktp") + " -o " + Path("x.ktp")).Status, 2);
+    EXPECT_EQ(Run("plot " + Path("old.ktp") + " --document 1 -o " + Path("x.png")).Status, 2);
+    std::set<std::string> present = Files();
+    present.erase("stderr.txt");
+    EXPECT_EQ(present, (std::set<std::string>{"m.ksd", "s1.ktd", "old.ktp", "old.png", "old.svg", "old.pdf"}));
 }
 
 TEST_F(CliPlotTest, ATemplateGivesTheAppearanceAndABrokenOneWritesNothing)

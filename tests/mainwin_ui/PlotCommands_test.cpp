@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "app/settings/AppFolders.h"
 #include "app/ui/mainwin/Program.h"
 #include "calc/ui/datawin/FormData.h"
 #include "core/columns/DataColumns.h"
@@ -22,10 +23,12 @@
 #include "import/classic/AcquisitionReaders.h"
 #include "import/synth/AcquisitionFileWriter.h"
 #include "import/synth/SynthMeasurement.h"
+#include "legacyplot_ui/LegacyPlotFiles.h"
 #include "mainwin_ui/MainWindowFixture.h"
 #include "plot/appearance/KSeriesSettingsEx.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/ui/container/FormPlotContainer.h"
+#include "plot/ui/legacy/FormPlot.h"
 #include "plot/window/PlotEx.h"
 
 namespace kelvix::ui::testing {
@@ -408,9 +411,67 @@ TEST_F(PlotCommandsTest, FilePrintPreviewAndPrintShowThePlotsDialogs)
     EXPECT_TRUE(Prompts.Messages.empty());
 }
 
-TEST_F(PlotCommandsTest, OlderPlotFilesAreRefusedWithOurOwnMessage)
+TEST_F(PlotCommandsTest, OlderPlotFilesOpenInTheLegacyPlotWindow)
 {
-    // The older layout: three part lengths, CR LF, then the program's text.
+    // The default chart templates go to a data folder of the test's own.
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+    const std::string file = Dir.filePath(QStringLiteral("older.ktp")).toStdString();
+    kelvix::testing::WriteLegacyPlotFile({kDoubleYPlot, 4, 30, {2}, {3, 4}}, file);
+    // The window opens where the settings say (never above the top).
+    Settings->m_FormPlotProperties = {20, -30, 500, 340};
+
+    EXPECT_TRUE(Form->OpenFile(file));
+    QApplication::processEvents();
+    EXPECT_TRUE(Prompts.Messages.empty());
+    ASSERT_EQ(Connections().DataCount(), 1);
+    const auto top = Host().TopChild();
+    ASSERT_TRUE(top.has_value());
+    EXPECT_EQ(Host().KindOf(*top), TWindowKind::LegacyPlot);
+    auto* window = dynamic_cast<TFormPlot*>(Host().WidgetOf(*top));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Logic()->Curves().size(), 3u);
+    EXPECT_EQ(window->Logic()->Curves()[1]->Title, "C3");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Plot - older");
+    const TWindowRect placed = Host().Placement(*top);
+    EXPECT_EQ(placed.Left, 20);
+    EXPECT_EQ(placed.Top, 0);
+    EXPECT_EQ(placed.Width, 500);
+    EXPECT_EQ(placed.Height, 340);
+    Host().Move(*top, {40, 50, 600, 400});
+    EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "KelvixDoubleYTemplate.kps"));
+    // The file is among the recent files: opening it from there shows it again.
+    EXPECT_EQ(Settings->GetDataFile(1), file);
+    // The print commands reach the window in front.
+    std::vector<std::string> dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogs.push_back(modal->windowTitle().toStdString());
+            modal->close();
+        }
+    });
+    watch.start(50);
+    Trigger("mnuFilePrintPreview");
+    watch.stop();
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"Plot Print Preview - older"}));
+
+    // Closing the window is a request the main window carries out; the
+    // temporary document goes with its plot.
+    Shift = true;
+    Host().RequestClose(*top);
+    for (int i = 0; i < 5 && Connections().DataCount() > 0; ++i) QApplication::processEvents();
+    EXPECT_EQ(Connections().DataCount(), 0);
+    // It is stored back when the window closes.
+    EXPECT_EQ(Settings->m_FormPlotProperties.Left, 40);
+    EXPECT_EQ(Settings->m_FormPlotProperties.Width, 600);
+    qputenv("XDG_DATA_HOME", savedXdg);
+}
+
+TEST_F(PlotCommandsTest, ADamagedOlderPlotFileSaysWhyAndLeavesNothingOpen)
+{
+    // The older layout: three part lengths, CR LF, then the program's text,
+    // but no document in the data part.
     std::string bytes(16, '\0');
     bytes[12] = '\r';
     bytes[13] = '\n';
@@ -419,10 +480,8 @@ TEST_F(PlotCommandsTest, OlderPlotFilesAreRefusedWithOurOwnMessage)
     const std::string file = TempFile("older.ktp", bytes);
     EXPECT_FALSE(Form->OpenFile(file));
     ASSERT_EQ(Prompts.Messages.size(), 1u);
-    const std::string& text = Prompts.Messages[0].Text;
-    EXPECT_EQ(text, "Error opening file: " + OlderPlotFileMessage(file));
-    EXPECT_NE(text.find("\"older.ktp\""), std::string::npos);
-    EXPECT_EQ(text.find("not available"), std::string::npos);
+    EXPECT_TRUE(Prompts.Messages[0].Text.starts_with("Error opening file: ")) << Prompts.Messages[0].Text;
+    EXPECT_EQ(Prompts.Messages[0].Text.find("not available"), std::string::npos);
     EXPECT_EQ(Connections().DataCount(), 0);
     EXPECT_EQ(Connections().PlotExCount(), 0);
 }

@@ -7,13 +7,14 @@
 #include "app/cli/HeadlessWindowHost.h"
 #include "core/base/Errors.h"
 #include "core/base/PromptService.h"
-#include "core/docset/DataConnections.h"
-#include "core/document/DocumentServices.h"
 #include "core/docset/DataConnection.h"
+#include "core/docset/DataConnections.h"
 #include "core/docset/DocSetSeams.h"
+#include "core/document/DocumentServices.h"
 #include "import/classic/AcquisitionReaders.h"
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
+#include "plot/data/LegacyPlot.h"
 #include "plot/data/LegacyPlotForm.h"
 #include "plot/data/PlotContainer.h"
 #include "plot/data/PlotData.h"
@@ -77,25 +78,44 @@ private:
     std::function<bool(TGridData&, const std::string&, IProgress*, std::string&)> FReader;
 };
 
-// The window of an older plot without a screen: the plot and its document
-// open; there is no chart to draw or save.
+// The window of an older plot without a screen: the legacy plot logic
+// builds and fills its chart with the built-in default look (no template
+// file is read or written), so that it can be drawn.
 class THeadlessLegacyPlotForm : public ILegacyPlotForm {
 public:
-    bool Initialize(TPlotData&, TDataConnection&) override { return true; }
-    void Update() override {}
+    bool Initialize(TPlotData& Plot, TDataConnection&) override
+    {
+        FLogic = std::make_unique<TLegacyPlot>(Plot);
+        FLogic->InitForm("");
+        return true;
+    }
+    void Update() override
+    {
+        if (FLogic) FLogic->UpdateForm();
+    }
     void UpdateName() override {}
-    bool SaveChartToFile(const std::string&) override { return false; }
-    bool SaveChartToStream(TStream&) override { return false; }
+    bool SaveChartToFile(const std::string& FileName) override { return FLogic && FLogic->SaveChartToFile(FileName); }
+    bool SaveChartToStream(TStream& Stream) override { return FLogic && FLogic->SaveChartToStream(Stream); }
+    TLegacyPlot* Logic() const { return FLogic.get(); }
+
+private:
+    std::unique_ptr<TLegacyPlot> FLogic;
 };
+
+// Per host and window: every opened file has a host of its own.
+std::map<std::pair<const IWindowHost*, TWindowId>, std::unique_ptr<THeadlessLegacyPlotForm>>& HeadlessLegacyForms()
+{
+    static std::map<std::pair<const IWindowHost*, TWindowId>, std::unique_ptr<THeadlessLegacyPlotForm>> forms;
+    return forms;
+}
 
 // Plot files open through the document set as in the program.
 void RegisterPlotLayer()
 {
     RegisterPlotContainers();
     RegisterLegacyPlots();
-    LegacyPlotHooks().FormOf = [](IWindowHost&, TWindowId Form) -> ILegacyPlotForm* {
-        static std::map<TWindowId, std::unique_ptr<THeadlessLegacyPlotForm>> forms;
-        auto& form = forms[Form];
+    LegacyPlotHooks().FormOf = [](IWindowHost& Host, TWindowId Form) -> ILegacyPlotForm* {
+        auto& form = HeadlessLegacyForms()[{&Host, Form}];
         if (!form) form = std::make_unique<THeadlessLegacyPlotForm>();
         return form.get();
     };
@@ -125,7 +145,14 @@ TOpenedDocuments::~TOpenedDocuments()
     // The set goes before the host its bundles release their windows on.
     FDocuments.clear();
     FPlots.clear();
+    FLegacyPlots.clear();
     FConnections.reset();
+    if (FHost) {
+        auto& forms = HeadlessLegacyForms();
+        for (auto it = forms.begin(); it != forms.end();) {
+            it = it->first.first == FHost.get() ? forms.erase(it) : std::next(it);
+        }
+    }
     FHost.reset();
 }
 
@@ -197,6 +224,17 @@ TOpenedDocuments OpenFile(const std::string& fileName, bool split)
         TGridData* doc = opened.FConnections->GetConnection(i)->GridData();
         doc->SetNotChanged();
         opened.FDocuments.push_back(doc);
+    }
+    for (TGridData* doc : opened.FDocuments) {
+        for (std::int32_t i = opened.FConnections->DataCount(); i >= 1; --i) {
+            TDataConnection* connection = opened.FConnections->GetConnection(i);
+            if (connection->GridData() != doc) continue;
+            for (std::int32_t p = 1; p <= connection->GetNoOfPlotData(); ++p) {
+                auto* plot = dynamic_cast<TPlotData*>(connection->GetPlotData(p));
+                auto* form = plot != nullptr ? dynamic_cast<THeadlessLegacyPlotForm*>(plot->LegacyForm()) : nullptr;
+                if (form != nullptr && form->Logic() != nullptr) opened.FLegacyPlots.push_back(form->Logic());
+            }
+        }
     }
     for (std::int32_t i = 1; i <= opened.FConnections->PlotExCount(); ++i) {
         if (auto* plot = dynamic_cast<TPlotContainer*>(opened.FConnections->GetPlotEx(i))) opened.FPlots.push_back(plot);

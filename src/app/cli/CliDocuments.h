@@ -11,6 +11,7 @@
 
 namespace kelvix {
 class TDataConnections;
+class TLegacyPlot;
 class TPlotContainer;
 }  // namespace kelvix
 
@@ -34,6 +35,10 @@ public:
 
     // The plots a plot file (".ktp") opened as; their documents are their own.
     const std::vector<TPlotContainer*>& Plots() const { return FPlots; }
+    // The plots an older plot file (".ktp") opened as, drawn as the legacy
+    // plot window draws them (with the built-in default look); their
+    // document is in the list above.
+    const std::vector<TLegacyPlot*>& LegacyPlots() const { return FLegacyPlots; }
     TDataConnections& Connections() const { return *FConnections; }
 
 private:
@@ -44,6 +49,7 @@ private:
     std::unique_ptr<TDataConnections> FConnections;
     std::vector<TGridData*> FDocuments;
     std::vector<TPlotContainer*> FPlots;
+    std::vector<TLegacyPlot*> FLegacyPlots;
 };
 
 // Opens the file through a document set, as the program does: a classic

@@ -38,6 +38,11 @@ private:
 
 void RenderPlotToFile(TPlotContainer& Plot, int Width, int Height, const std::string& FileName)
 {
+    RenderChartToPictureFile(Plot.Chart(), Width, Height, FileName);
+}
+
+void RenderChartToPictureFile(TChart& Chart, int Width, int Height, const std::string& FileName)
+{
     // Only this command pays for the window system, for the drawing alone.
     const TScopedWindowSystem windowSystem;
     // The picture is drawn beside the target, then written over it by the
@@ -49,7 +54,7 @@ void RenderPlotToFile(TPlotContainer& Plot, int Width, int Height, const std::st
     std::error_code ec;
     if (!target.parent_path().empty()) std::filesystem::create_directories(target.parent_path(), ec);
     try {
-        ui::RenderChartToFile(Plot.Chart(), Width, Height, scratch.Name());
+        ui::RenderChartToFile(Chart, Width, Height, scratch.Name());
     } catch (const std::exception& e) {
         // Name the file being saved, not the drawing beside it.
         std::string text = e.what();

@@ -4,8 +4,9 @@
 #include <string>
 
 namespace kelvix {
+class TChart;
 class TPlotContainer;
-}
+}  // namespace kelvix
 
 namespace kelvix::cli {
 
@@ -14,5 +15,7 @@ namespace kelvix::cli {
 // running for the drawing only (TScopedWindowSystem). The old file stays
 // when anything fails; raises Exception with the reason.
 void RenderPlotToFile(TPlotContainer& Plot, int Width, int Height, const std::string& FileName);
+// The same for any chart (an older plot's).
+void RenderChartToPictureFile(TChart& Chart, int Width, int Height, const std::string& FileName);
 
 }  // namespace kelvix::cli

@@ -9,7 +9,9 @@
 #include "core/columns/ValueFormat.h"
 #include "core/notes/RtfReader.h"
 #include "import/events/LiqHndlrEventSeries.h"
+#include "plot/data/LegacyPlot.h"
 #include "plot/data/PlotContainer.h"
+#include "plot/data/PlotData.h"
 
 namespace kelvix::cli {
 
@@ -25,7 +27,8 @@ const char* const kInfoHelp =
     "A plot file (.ktp) gives its plot: its name, the documents it keeps (the\n"
     "columns its curves draw, described as above) and its curves with their\n"
     "X and Y columns, vertical axis and the document they draw from. An older\n"
-    "plot file gives the document it keeps.\n";
+    "plot file gives the document it keeps, then its plot: the plot kind and\n"
+    "the curves as its window draws them.\n";
 
 namespace {
 
@@ -125,6 +128,23 @@ void WritePlot(TJsonWriter& j, const TPlotContainer& plot)
     j.EndObject();
 }
 
+void WriteLegacyPlot(TJsonWriter& j, const TLegacyPlot& plot)
+{
+    j.BeginObject();
+    j.Key("legacy_plot").String(plot.PlotData().GetName());
+    j.Key("kind").String(PlotKindCaption(plot.PlotType()));
+    j.Key("curves").BeginArray();
+    for (const TKLineSeries* curve : plot.Curves()) {
+        j.BeginObject();
+        j.Key("title").String(curve->Title);
+        j.Key("axis").String(AxisName(curve->VertAxis()));
+        j.Key("points").Integer(curve->Count());
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& rawArgs)
@@ -141,6 +161,7 @@ int RunInfo(const std::vector<std::string>& rawArgs)
         const TOpenedDocuments opened = OpenFile(file, !args.Flag("--no-split"));
         for (const auto& doc : opened) WriteDocument(j, *doc);
         for (const TPlotContainer* plot : opened.Plots()) WritePlot(j, *plot);
+        for (const TLegacyPlot* plot : opened.LegacyPlots()) WriteLegacyPlot(j, *plot);
     }
     j.EndArray();
     std::cout << j.Text() << '\n';

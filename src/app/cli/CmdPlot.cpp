@@ -14,6 +14,7 @@
 #include "core/base/FileNames.h"
 #include "core/base/NumberText.h"
 #include "core/docset/DataConnections.h"
+#include "plot/data/LegacyPlot.h"
 #include "plot/data/PlotContainer.h"
 
 namespace kelvix::cli {
@@ -27,7 +28,8 @@ const char* const kPlotHelp =
     "the default appearance of its column's kind (frequency and dissipation\n"
     "shifts by overtone, fits, other columns). --y curves go on the left axis,\n"
     "--y2 curves on the right one. A saved plot (.ktp) is drawn as it was\n"
-    "saved. The form of OUT follows its extension:\n"
+    "saved; a plot file of older versions as their plot window drew it (into\n"
+    "a picture only). The form of OUT follows its extension:\n"
     "\n"
     "  OUT.png    a picture of WxH pixels\n"
     "  OUT.svg    a scalable drawing\n"
@@ -190,6 +192,15 @@ int RunPlot(const std::vector<std::string>& rawArgs)
 
     const std::string& in = args.Positional()[0];
     const TOpenedDocuments docs = OpenFile(in, true);
+    // An older plot file is drawn as its legacy plot window draws it.
+    if (!docs.LegacyPlots().empty() && !args.Value("--x") && !args.Value("--y") && !args.Value("--y2")) {
+        if (args.Value("--template") || args.Value("--document")) {
+            throw EUsage("a saved plot is drawn as it is: --template and --document are for data files");
+        }
+        if (kind == TPlotOutput::PlotFile) throw EUsage("an older plot file is drawn into a picture: .png, .svg or .pdf");
+        RenderChartToPictureFile(docs.LegacyPlots().front()->Chart(), size.first, size.second, std::filesystem::absolute(*out).string());
+        return 0;
+    }
     TPlotContainer* plot = nullptr;
     if (docs.size() == 0) {
         if (args.Value("--x") || args.Value("--y") || args.Value("--y2") || args.Value("--template") || args.Value("--document")) {

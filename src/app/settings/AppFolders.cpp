@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/stream/TaggedStream.h"
+#include "plot/data/PlotDefaults.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +75,11 @@ int CopyPlotTemplates(const std::string& FromFolder, const std::string& ToFolder
 
 void PrepareUserDataFolder()
 {
-    if (EnsureUserDataFolder()) CopyPlotTemplates(ProgramFolder(), UserDataFolder());
+    if (!EnsureUserDataFolder()) return;
+    CopyPlotTemplates(ProgramFolder(), UserDataFolder());
+    // Templates the program folder does not hold, or that cannot be read,
+    // are made here, so that older plots find them.
+    EnsureLegacyTemplates(UserDataFolder());
 }
 
 std::string HelpFilePath()

@@ -27,8 +27,9 @@ bool EnsureUserDataFolder();
 // Copies each plot template from one folder to the other unless it is
 // already there or missing at the source; returns how many were copied.
 int CopyPlotTemplates(const std::string& FromFolder, const std::string& ToFolder);
-// What the running program does at start: the data folder, then the
-// template copies from the program folder.
+// What the running program does at start: the data folder, the template
+// copies from the program folder, then the default chart templates of
+// older plots that are still missing or unreadable, generated.
 void PrepareUserDataFolder();
 // ProgramFolder() + the help file's name.
 std::string HelpFilePath();

@@ -31,6 +31,12 @@ public:
 struct TLegacyPlotHooks {
     // The window's interface for a legacy plot window the host created.
     std::function<ILegacyPlotForm*(IWindowHost& Host, TWindowId Form)> FormOf;
+    // The folder of the user's default chart templates, ending in "/";
+    // without it the windows use the built-in defaults and write no file.
+    std::function<std::string()> TemplateFolder;
+    // Where legacy plot windows open, and where the last one closed.
+    std::function<TWindowRect()> GetWindowPlacement;
+    std::function<void(const TWindowRect&)> SetWindowPlacement;
 };
 
 TLegacyPlotHooks& LegacyPlotHooks();

@@ -1,5 +1,7 @@
 #include "plot/data/PlotData.h"
 
+#include <algorithm>
+
 #include "core/base/Errors.h"
 #include "core/base/FileNames.h"
 #include "core/docset/DataConnection.h"
@@ -60,6 +62,12 @@ bool TPlotData::Setup(TDataConnection& DataConnection)
     // The bundle releases a window that could not be set up.
     if (form == nullptr || !form->Initialize(*this, DataConnection)) return false;
     m_PlotSettings->SetForm(form);
+    if (m_Form && LegacyPlotHooks().GetWindowPlacement) {
+        TWindowRect rect = LegacyPlotHooks().GetWindowPlacement();
+        rect.Top = std::max(rect.Top, 0);
+        rect.Height = std::max(rect.Height, 0);
+        DataConnection.Host().Move(*m_Form, rect);
+    }
     return true;
 }
 
@@ -75,7 +83,10 @@ void TPlotData::UpdateName()
 
 bool TPlotData::Close(TFileDialog* SaveDialog, bool AskBeforeClose)
 {
-    return m_PlotSettings->Close(SaveDialog, AskBeforeClose);
+    if (!m_PlotSettings->Close(SaveDialog, AskBeforeClose)) return false;
+    // The next legacy plot window opens where this one was.
+    if (m_Form && LegacyPlotHooks().SetWindowPlacement) LegacyPlotHooks().SetWindowPlacement(FDataConnection.Host().Placement(*m_Form));
+    return true;
 }
 
 void TPlotData::SetPlotType(std::int32_t nPlotType)

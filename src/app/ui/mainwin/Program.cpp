@@ -43,6 +43,7 @@
 #include "plot/data/PlotData.h"
 #include "plot/files/PlotFile.h"
 #include "plot/ui/container/FormPlotContainer.h"
+#include "plot/ui/legacy/FormPlot.h"
 #include "plot/window/PlotEx.h"
 
 namespace kelvix::ui {
@@ -71,13 +72,6 @@ std::unique_ptr<TQtFitRunner>& ProgramFitRunner()
 
 }  // namespace
 
-std::string OlderPlotFileMessage(const std::string& FileName)
-{
-    return "The plot \"" + ExtractNameOnly(FileName) + ExtractFileExt(FileName) +
-           "\" was saved by an older version of Kelvix. This version shows the plots it saved itself; open the data file the plot "
-           "was made from and plot it anew.";
-}
-
 void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings)
 {
     TMdiWindowHost& host = MainForm.Host();
@@ -90,13 +84,7 @@ void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings)
         PlotExDefaults().UseColNameAsAxisTitle = Settings.FDefaultUseColNameAsAxisTitle;
         return create(Owner);
     };
-    // Until the older plot window comes, its files are refused with our own
-    // words rather than opened into a window that cannot show them.
-    if (!LegacyPlotHooks().FormOf) {
-        DocSetHooks().LoadLegacyPlotFile = [](TDataConnections&, const std::string& FileName) {
-            throw Exception(OlderPlotFileMessage(FileName));
-        };
-    }
+    WireLegacyPlotWindows(MainForm, Settings);
     host.RegisterFactory(TWindowKind::Plot, [&connections](void* owner) -> QWidget* {
         auto* container = dynamic_cast<TPlotContainer*>(static_cast<IPlotContainer*>(owner));
         KX_ASSERT(container != nullptr, "Plot container is not assigned");
@@ -107,8 +95,22 @@ void WirePlotWindows(TFormMain& MainForm, TMainSettings& Settings)
     ConnectFormulaPlotUpdates(&connections);
 }
 
+void WireLegacyPlotWindows(TFormMain& MainForm, TMainSettings& Settings)
+{
+    TMdiWindowHost& host = MainForm.Host();
+    // Older plot files open as a plot of their own document in the legacy window.
+    host.RegisterFactory(TWindowKind::LegacyPlot, [](void*) -> QWidget* { return new TFormPlot; });
+    LegacyPlotHooks().FormOf = [&host](IWindowHost&, TWindowId Form) -> ILegacyPlotForm* {
+        return dynamic_cast<TFormPlot*>(host.WidgetOf(Form));
+    };
+    LegacyPlotHooks().TemplateFolder = [] { return UserDataFolder(); };
+    LegacyPlotHooks().GetWindowPlacement = [&Settings] { return Settings.m_FormPlotProperties; };
+    LegacyPlotHooks().SetWindowPlacement = [&Settings](const TWindowRect& Rect) { Settings.m_FormPlotProperties = Rect; };
+}
+
 void UnwirePlotWindows()
 {
+    LegacyPlotHooks() = {};
     TDocSetHooks& seams = DocSetHooks();
     seams.CreatePlotContainer = nullptr;
     seams.CreateBundlePlot = nullptr;

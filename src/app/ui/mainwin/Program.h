@@ -29,9 +29,9 @@ void UnwirePlotWindows();
 // of the models' default settings; part of WireWindows.
 void WireModelingCenter(TFormMain& MainForm, TMainSettings& Settings);
 void UnwireModelingCenter();
-// The error of opening a plot file of the older kind, which this program
-// does not show.
-std::string OlderPlotFileMessage(const std::string& FileName);
+// The legacy plot window's factory, its interface, the folder of its
+// default chart templates and its placement; part of WirePlotWindows.
+void WireLegacyPlotWindows(TFormMain& MainForm, TMainSettings& Settings);
 
 // The whole run: single instance, settings, main window, message loop,
 // writing back. Needs the QApplication to exist. Returns the exit code.
