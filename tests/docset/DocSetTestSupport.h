@@ -22,6 +22,7 @@
 #include "core/document/DocumentServices.h"
 #include "import/classic/AcquisitionReaders.h"
 #include "import/synth/AcquisitionFileWriter.h"
+#include "support/Expect.h"
 #include "support/Fakes.h"
 
 namespace kelvix::testing {
@@ -249,15 +250,6 @@ private:
     TScopedUserLocale FLocale;
 };
 
-#define EXPECT_THROW_TEXT(statement, ExceptionType, text)                   \
-    do {                                                                    \
-        try {                                                               \
-            statement;                                                      \
-            ADD_FAILURE() << "no exception, expected \"" << (text) << "\""; \
-        } catch (const ExceptionType& e) {                                  \
-            EXPECT_EQ(std::string(e.what()), std::string(text));            \
-        }                                                                   \
-    } while (false)
 
 // The message of an assertion starts with its text; the broken condition follows.
 #define EXPECT_ASSERTION_TEXT(statement, text)                                                       \

@@ -17,6 +17,7 @@
 #include "core/columns/DataColumns.h"
 #include "core/document/GridData.h"
 #include "support/Fakes.h"
+#include "support/TestColumns.h"
 
 namespace kelvix::testing {
 
@@ -32,34 +33,12 @@ protected:
     DocumentTest() : FClock(std::make_shared<TFixedClock>(45000.25)), FLocale('.', ',') { SetColumnDefaults({}); }
     ~DocumentTest() override { SetColumnDefaults({}); }
 
-    // Appends a column with the given stored values (the row count follows
-    // the first column added).
     TDataColumn* AddColumn(const std::string& Name, const std::vector<double>& Values, const std::string& Units = "",
                            double Scale = 1, double Offset = 0)
     {
-        TDataColumns& cols = Doc.DataColumns();
-        if (cols.ColCount() == 0) cols.SetRowCount(static_cast<std::int32_t>(Values.size()));
-        cols.AddColumn();
-        TDataColumn* c = cols.GetColumnByIndex(cols.ColCount());
-        c->SetName(Name);
-        c->SetUnits(Units);
-        c->SetScale(Scale);
-        c->SetOffset(Offset);
-        for (std::int32_t row = 1; row <= cols.RowCount(); ++row) {
-            const std::size_t i = static_cast<std::size_t>(row - 1);
-            if (i < Values.size() && !std::isnan(Values[i]))
-                c->SetValueAsDouble(row, Values[i]);
-            else
-                c->SetNoValue(row);
-        }
-        return c;
+        return AppendTestColumn(Doc.DataColumns(), Name, Values, Units, Scale, Offset);
     }
-    TDataColumn* Col(const std::string& Name)
-    {
-        TDataColumns& cols = Doc.DataColumns();
-        const std::int32_t index = cols.GetColumnIndex(Name);
-        return index > 0 ? cols.GetColumnByIndex(index) : nullptr;
-    }
+    TDataColumn* Col(const std::string& Name) { return FindTestColumn(Doc.DataColumns(), Name); }
 
     TFakePrompts Prompts;
     TGridData Doc;

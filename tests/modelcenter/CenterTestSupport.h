@@ -25,6 +25,7 @@
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
 #include "model/visco/ViscoModel.h"
+#include "support/Expect.h"
 #include "support/Fakes.h"
 
 namespace kelvix::testing {
@@ -129,14 +130,5 @@ private:
     std::unique_ptr<TScopedUserStore> FScopedStore;
 };
 
-#define EXPECT_THROW_TEXT(statement, ExceptionType, text)                   \
-    do {                                                                    \
-        try {                                                               \
-            statement;                                                      \
-            ADD_FAILURE() << "no exception, expected \"" << (text) << "\""; \
-        } catch (const ExceptionType& e) {                                  \
-            EXPECT_EQ(std::string(e.what()), std::string(text));            \
-        }                                                                   \
-    } while (false)
 
 }  // namespace kelvix::testing

@@ -40,14 +40,6 @@ bool ReadNumber(const std::string& Text, double& Value)
     return true;
 }
 
-double DisplayScale(const TCustomModelVariable& Variable, TModelSide Side)
-{
-    double scale = 1.0;
-    std::string units;
-    Variable.GetScaleAndUnits(Side, scale, units);
-    return scale == 0 ? 1.0 : scale;
-}
-
 std::string ShownNumber(double Value, double Scale)
 {
     return FloatToStr(Value / Scale);
@@ -160,7 +152,7 @@ void TBindingTables::FillFitParams()
     t.Items.push_back(nullptr);
     if (FModel == nullptr) return;
     for (TModelParam* p : FModel->FitParams()) {
-        const double scale = DisplayScale(*p, TModelSide::msIn);
+        const double scale = p->DisplayScale(TModelSide::msIn);
         std::vector<TBindCell> row(fpcCount);
         std::vector<TDataColumn*> held(fpcCount, nullptr);
         row[fpcCaption] = TextCell(p->GetCaption(TModelSide::msIn), false);
@@ -211,7 +203,7 @@ void TBindingTables::FillFixedParams()
                 text = typed->second;
             }
         } else {
-            text = typed != FFixedInputTexts.end() ? typed->second : ShownNumber(p->InValue, DisplayScale(*p, TModelSide::msIn));
+            text = typed != FFixedInputTexts.end() ? typed->second : ShownNumber(p->InValue, p->DisplayScale(TModelSide::msIn));
         }
         row[xpcInput] = TextCell(text, true, p->CanBeVctr());
         t.Cells.push_back(std::move(row));
@@ -254,7 +246,7 @@ void TBindingTables::FillMeasData()
     t.Items.push_back(nullptr);
     if (FModel == nullptr) return;
     for (TModelVar* v : FModel->Vars()) {
-        const double scale = DisplayScale(*v, TModelSide::msIn);
+        const double scale = v->DisplayScale(TModelSide::msIn);
         std::vector<TBindCell> row(mdcCount);
         std::vector<TDataColumn*> held(mdcCount, nullptr);
         row[mdcVariable] = TextCell(v->GetCaption(TModelSide::msIn), false);
@@ -393,7 +385,7 @@ bool TBindingTables::EditCell(TBindTable Table, std::int32_t Col, std::int32_t R
 bool TBindingTables::EditFitParam(std::int32_t Col, std::int32_t Row, const std::string& Text)
 {
     TModelParam& p = *FitParamAt(Row);
-    const double scale = DisplayScale(p, TModelSide::msIn);
+    const double scale = p.DisplayScale(TModelSide::msIn);
     double value = 0;
     switch (Col) {
         case fpcStart:
@@ -444,7 +436,7 @@ bool TBindingTables::EditFixedParam(std::int32_t Col, std::int32_t Row, const st
             return true;
         }
         FFixedInputTexts.erase(&p);
-        p.InValue = value * DisplayScale(p, TModelSide::msIn);
+        p.InValue = value * p.DisplayScale(TModelSide::msIn);
         return true;
     }
     TDataColumn* held = HeldColumn(TBindTable::FixedParams, Col, Row);
@@ -502,7 +494,7 @@ bool TBindingTables::EditMeasData(std::int32_t Col, std::int32_t Row, const std:
                 // column is bound again.
                 v.SetInCol(nullptr);
                 v.SetVctr(false);
-                v.SetInValueAndAssignment(value * DisplayScale(v, TModelSide::msIn));
+                v.SetInValueAndAssignment(value * v.DisplayScale(TModelSide::msIn));
             } else {
                 v.SetInCol(nullptr);
                 v.SetVctr(true);
@@ -512,7 +504,7 @@ bool TBindingTables::EditMeasData(std::int32_t Col, std::int32_t Row, const std:
             if (column != nullptr)
                 v.SetStdDevCol(column);
             else if (isNumber)
-                v.SetStdDev(value * DisplayScale(v, TModelSide::msIn));
+                v.SetStdDev(value * v.DisplayScale(TModelSide::msIn));
             else
                 v.SetStdDevCol(nullptr);
             return true;

@@ -205,10 +205,7 @@ void TModelingCenter::KeepGridSearch(const TParamFitThread& Thread)
     std::vector<double> scales;
     for (int index : indices) {
         const TModelParam& p = *FModel->Params()[index];
-        double scale = 1;
-        std::string units;
-        p.GetScaleAndUnits(TModelSide::msIn, scale, units);
-        scales.push_back(scale != 0 ? scale : 1);
+        scales.push_back(p.DisplayScale(TModelSide::msIn));
         FGridSearch.Params.push_back({p.GetCaption(TModelSide::msIn), p.Log, {}});
     }
     for (std::int64_t k = 0; k < grid.Size; ++k) {

@@ -46,14 +46,6 @@ double OutValueAt(const TCustomModelVariable& V, std::int32_t Row)
     }
 }
 
-double ShownScale(const TCustomModelVariable& V, TModelSide Side)
-{
-    double scale = 1.0;
-    std::string units;
-    V.GetScaleAndUnits(Side, scale, units);
-    return scale == 0 ? 1.0 : scale;
-}
-
 std::string Formatted(const TCustomModelVariable& V, double Value, double Scale)
 {
     if (std::isnan(Value)) return kNotAvailableValue;
@@ -159,7 +151,7 @@ std::vector<TFitAnalysisRow> TFitAnalysis::ParameterRows() const
     for (TModelParam* p : FModel->Params()) {
         const TModelSide side = p->Fit ? TModelSide::msOut : TModelSide::msIn;
         const double value = row < 0 ? kNaN : (p->Fit ? OutValueAt(*p, row) : InValueAt(*p, row));
-        rows.push_back({p->GetCaption(side), {Formatted(*p, value, ShownScale(*p, side))}});
+        rows.push_back({p->GetCaption(side), {Formatted(*p, value, p->DisplayScale(side))}});
     }
     const TDataColumn* chiSqr = FModel->VectorChiSqrColumn();
     if (FModel->StoreVectorChiSqr() && chiSqr != nullptr) {
@@ -175,7 +167,7 @@ std::vector<TFitAnalysisRow> TFitAnalysis::VariableRows() const
     if (FModel == nullptr) return rows;
     const std::int32_t row = CurrentDataRow();
     for (TModelVar* v : FModel->Vars()) {
-        const double scale = ShownScale(*v, TModelSide::msIn);
+        const double scale = v->DisplayScale(TModelSide::msIn);
         double measured = kNaN;
         double modeled = kNaN;
         double sigma = kNaN;

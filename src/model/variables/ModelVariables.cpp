@@ -162,6 +162,14 @@ void TCustomModelVariable::GetScaleAndUnits(TModelSide Side, double& AScale, std
     }
 }
 
+double TCustomModelVariable::DisplayScale(TModelSide Side) const
+{
+    double scale = 1.0;
+    std::string units;
+    GetScaleAndUnits(Side, scale, units);
+    return scale == 0 ? 1.0 : scale;
+}
+
 std::string TCustomModelVariable::GetCaption(TModelSide Side) const
 {
     double scale = 1.0;

@@ -68,6 +68,8 @@ public:
     std::string DoubleToFormatedStr(double Value) const;
     std::string PlotAxisName() const;
     void GetScaleAndUnits(TModelSide Side, double& AScale, std::string& AUnits) const;
+    // The scale values are shown in (1 where the scale is 0).
+    double DisplayScale(TModelSide Side) const;
     std::string GetCaption(TModelSide Side) const;
     virtual void AddToSettings(TSettings& Settings);
 
