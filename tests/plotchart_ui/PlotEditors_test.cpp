@@ -77,21 +77,22 @@ private:
 // Runs Script on the modal dialog of type T once it is up, then makes sure
 // it is gone, so that a failing script cannot leave the test waiting.
 template <class T>
+void PollModal(std::function<void(T&)> Script, bool* Ran, int Tries)
+{
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+        if (Tries < 500) QTimer::singleShot(10, [Script, Ran, Tries] { PollModal<T>(Script, Ran, Tries + 1); });
+        return;
+    }
+    Script(*dialog);
+    if (Ran != nullptr) *Ran = true;
+    if (dialog->isVisible()) dialog->reject();
+}
+
+template <class T>
 void OnModal(std::function<void(T&)> Script, bool* Ran)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [Script, Ran, tries, poll] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            if (++*tries < 500) QTimer::singleShot(10, *poll);
-            return;
-        }
-        Script(*dialog);
-        if (Ran != nullptr) *Ran = true;
-        if (dialog->isVisible()) dialog->reject();
-    };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [Script, Ran] { PollModal<T>(Script, Ran, 0); });
 }
 
 class PlotEditorsFixture : public ::testing::Test {
