@@ -171,6 +171,8 @@ std::string FileTypeName(TKFileType type)
             return "kelvix_model_data";
         case TKFileType::kftKavelData:
             return "kavel_data";
+        case TKFileType::kftForeignTable:
+            return "foreign_table";
         case TKFileType::kftUnknown:
             return "unknown";
     }

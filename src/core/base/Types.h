@@ -66,6 +66,9 @@ enum class TKFileType : std::uint8_t {
     kftKelvixModelData = 4,
     kftKavelData = 5,
     kftUnknown = 6,
+    // An export of another instrument's software (delimited text: version 1,
+    // workbook: version 2), read by the import library.
+    kftForeignTable = 7,
 };
 
 // Kind and version of a file; Version 1 = text, 2 = binary, -1 = unknown.

@@ -36,6 +36,10 @@ struct TDocumentHooks {
     std::function<bool(TDataConnections& connections, const std::string& sFilename, const std::string& sName, bool bTempFile,
                        IProgress* progress)>
         LoadKavelNordaDataFile;
+    // Reads an export of another instrument's software (".csv", ".tsv",
+    // ".txt", ".xlsx") into the empty document; throws with a message for
+    // the user, or EOperationCancelled. Set by the import library.
+    std::function<void(TGridData& document, const std::string& fileName, IProgress* progress)> ImportForeignTable;
 };
 
 TDocumentHooks& DocumentHooks();
