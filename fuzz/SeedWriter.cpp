@@ -13,6 +13,8 @@
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
 #include "plot/chart/Chart.h"
+#include "plot/data/PlotDefaults.h"
+#include "plot/files/LegacyChartFile.h"
 #include "plot/files/PlotFile.h"
 
 namespace {
@@ -69,6 +71,12 @@ int main(int argc, char** argv)
             const std::vector<std::uint8_t> grid = clipboard.GetFormat(kGridClipboardFormat);
             payload.insert(payload.end(), grid.begin(), grid.end());
             Put(corpus / "clipboard", payload);
+        }
+        for (std::int32_t kind = 0; kind < 4; ++kind) {
+            const std::string text = LegacyChartText(TFormPlotDefaults::BuildChart(kind));
+            std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(kind)};
+            bytes.insert(bytes.end(), text.begin(), text.end());
+            Put(corpus / "chart", bytes, "template" + std::to_string(kind));
         }
         {
             TChart chart;

@@ -2,12 +2,16 @@
 // part of complete-modelling files, written and read back through real
 // files in a temporary folder.
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/base/Errors.h"
 #include "core/stream/Stream.h"
 #include "core/stream/TaggedStream.h"
 #include "modelcenter/CenterTestSupport.h"
+#include "support/WriteFaults.h"
 
 namespace kelvix::testing {
 namespace {
@@ -66,6 +70,50 @@ INSTANTIATE_TEST_SUITE_P(AllModels, ModelFilesPerModel, ::testing::Values(0, 1, 
                              }
                              return name;
                          });
+
+// A model settings file cut short by a full disk could not be opened again;
+// the previous file, and the centre's file name, stay as they were.
+TEST_F(ModelFiles, AFailedSettingsSaveKeepsThePreviousFile)
+{
+    const auto readAll = [](const std::string& File) {
+        std::ifstream in(File, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto filesInDir = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::string file = Path("settings.kms");
+    auto center = NewCenter();
+    center->CreateNewModel(1);
+    center->SaveToFile(file);
+    const std::string before = readAll(file);
+    center->SetXLimits(true, 120, 300);
+    std::int64_t writes = 0;
+    std::int64_t bytes = 0;
+    {
+        const TWriteFaults counting;
+        center->SaveToFile(Path("counted.kms"));
+        writes = counting.Writes();
+        bytes = counting.Bytes();
+    }
+    ASSERT_GT(writes, 3);
+    std::filesystem::remove(Path("counted.kms"));
+    center->SaveToFile(Path("earlier.kms"));
+    const std::vector<std::string> files = filesInDir();
+    ForEachWriteFault(writes, bytes, [&] {
+        EXPECT_THROW_TEXT(center->SaveToFile(file), EWriteError, kInjectedWriteError);
+        EXPECT_EQ(readAll(file), before);
+        EXPECT_EQ(filesInDir(), files);
+        EXPECT_EQ(center->SettingsFileName(), Path("earlier.kms"));
+    });
+    auto reopened = NewCenter();
+    reopened->LoadFromFile(file);
+    EXPECT_EQ(reopened->ModelIndex(), 1);
+    EXPECT_FALSE(reopened->LimitXValues());
+}
 
 TEST_F(ModelFiles, RegistryNamesIndicesAndDefaultFiles)
 {

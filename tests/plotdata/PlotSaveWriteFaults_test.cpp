@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
@@ -10,6 +11,8 @@
 #include "core/docset/DataConnections.h"
 #include "plot/chart/Chart.h"
 #include "plot/data/PlotData.h"
+#include "plot/data/PlotDefaults.h"
+#include "plot/files/LegacyChartFile.h"
 #include "plot/files/LegacyPlotFile.h"
 #include "support/WriteFaults.h"
 
@@ -121,6 +124,34 @@ TEST_F(PlotSaveWriteFaultsTest, AFailedLegacyPlotSaveKeepsThePreviousFile)
             EXPECT_TRUE(plot->IsModified());
             EXPECT_EQ(plot->GetFileName(), Path("earlier.ktp"));
         });
+}
+
+// The default chart templates are rewritten at start and by the legacy
+// plot editor; one cut short would be refused on the next start.
+TEST_F(PlotSaveWriteFaultsTest, AFailedChartTemplateWriteKeepsThePreviousTemplate)
+{
+    const std::string file = Path("KelvixLineTemplate.kps");
+    TLegacyChartDescription chart = TFormPlotDefaults::BuildChart(kLinePlot);
+    WriteLegacyChartFile(chart, file);
+    const std::string before = ReadFile(file);
+    const std::vector<std::string> files = FilesInDir();
+    chart.Title = "Changed look";
+    std::int64_t writes = 0;
+    std::int64_t bytes = 0;
+    {
+        const TWriteFaults counting;
+        WriteLegacyChartFile(chart, Path("counted.kps"));
+        writes = counting.Writes();
+        bytes = counting.Bytes();
+    }
+    ASSERT_GT(bytes, 100);  // the write goes through the safe writer
+    std::remove(Path("counted.kps").c_str());
+    ForEachWriteFault(writes, bytes, [&] {
+        EXPECT_THROW_TEXT(WriteLegacyChartFile(chart, file), EWriteError, kInjectedWriteError);
+        EXPECT_EQ(ReadFile(file), before);
+        EXPECT_EQ(FilesInDir(), files);
+    });
+    EXPECT_EQ(ReadLegacyChartFile(file, TLegacyChartSource::Template), TFormPlotDefaults::BuildChart(kLinePlot));
 }
 
 // A real disk error, from a limit on the file size: the message names the

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/base/Errors.h"
+#include "core/document/SafeFileWriter.h"
 #include "plot/series/KCustomLineSeries.h"
 
 namespace kelvix {
@@ -226,10 +227,11 @@ TLegacyChartDescription ParseLegacyChart(const std::string& Text, TLegacyChartSo
 void WriteLegacyChartFile(const TLegacyChartDescription& Chart, const std::string& FileName)
 {
     const std::string text = LegacyChartText(Chart);
-    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw EWriteError("Cannot create file \"" + FileName + "\"");
+    // A template or chart part cut short by a full disk would be refused on
+    // the next start; the old file stays until the new one is complete.
+    TSafeFileWriter file(FileName);
+    file.Stream().Write(text.data(), text.size());
+    file.Commit();
 }
 
 TLegacyChartDescription ReadLegacyChartFile(const std::string& FileName, TLegacyChartSource Source)
