@@ -204,6 +204,8 @@ struct TGuess {
     bool Marked = false;       // the caption names a sensor
 };
 
+bool IsSensorRole(TForeignRole role) { return role != TForeignRole::Other && role != TForeignRole::Skip; }
+
 std::int32_t ToInt(const std::string& s)
 {
     std::int32_t v = 0;
@@ -220,7 +222,7 @@ TGuess GuessColumn(const TForeignColumn& column)
         return g;
     }
     const TCaption c = foreign::ParseCaption(column.Name);
-    g.Marked = c.Sensor > 0;
+    g.Marked = c.Sensor >= 0;
     std::smatch m;
     const std::string& b = c.Base;
 
@@ -285,7 +287,7 @@ TGuess GuessColumn(const TForeignColumn& column)
     } else if (column.Kind == TForeignCellKind::DateTime) {
         g.Map.Role = TForeignRole::Date;
     }
-    if (g.Map.Role != TForeignRole::Other && g.Map.Role != TForeignRole::Skip && g.Marked && c.Sensor > 0) g.Map.Sensor = c.Sensor;
+    if (IsSensorRole(g.Map.Role) && c.Sensor >= 0) g.Map.Sensor = c.Sensor;
     if (g.Number > kMaxOvertone || g.Map.Sensor > kMaxSensor) g.Map = TForeignColumnMap{};
     return g;
 }
@@ -333,8 +335,6 @@ void NumberIndexedColumns(const TForeignTable& table, std::vector<TGuess>& guess
         ++rank;
     }
 }
-
-bool IsSensorRole(TForeignRole role) { return role != TForeignRole::Other && role != TForeignRole::Skip; }
 
 std::string TimeUnitText(double factor)
 {
