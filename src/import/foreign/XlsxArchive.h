@@ -138,7 +138,13 @@ public:
                 finished = true;
                 break;
             }
-            if (!parsed) BadXml(part, parser);
+            if (!parsed) {
+                // Garbage that inflates is a damaged archive when the
+                // part's checksum says so, else the part itself is bad.
+                closer.Open = false;
+                if (!ReadsToItsEnd(buffer, done, size)) Damaged();
+                BadXml(part, parser);
+            }
             if (n == 0) break;
             if (onChunk) onChunk(done);
         }
@@ -221,6 +227,22 @@ private:
                                             : std::string(XML_ErrorString(XML_GetErrorCode(parser.Parser)));
         throw EReadError("The workbook \"" + FFileName + "\" has a damaged part \"" + part + "\" (line " +
                          std::to_string(XML_GetCurrentLineNumber(parser.Parser)) + ": " + detail + ")");
+    }
+
+    // Reads the rest of the open part and closes it; false when it does not
+    // inflate or its checksum fails.
+    bool ReadsToItsEnd(std::vector<char>& buffer, std::uint64_t done, std::uint64_t size)
+    {
+        for (;;) {
+            const int n = unzReadCurrentFile(FZip, buffer.data(), static_cast<unsigned>(buffer.size()));
+            if (n < 0) {
+                unzCloseCurrentFile(FZip);
+                return false;
+            }
+            done += static_cast<std::uint64_t>(n);
+            if (n == 0 || done > size) break;
+        }
+        return unzCloseCurrentFile(FZip) == UNZ_OK && done == size;
     }
 
     void Locate(const std::string& part)
