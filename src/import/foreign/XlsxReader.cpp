@@ -36,6 +36,10 @@ constexpr std::uint64_t kMaxCells = 100'000'000;
 constexpr std::size_t kDetectRows = 1000;
 // Longer cell texts are cut (no spreadsheet program writes longer ones).
 constexpr std::size_t kMaxCellText = 32767;
+// Captions and preview cells keep this much of a text.
+constexpr std::size_t kMaxShownText = 1024;
+// Rows held back while the header is looked for keep at most this much text.
+constexpr std::size_t kMaxDetectText = 16 * 1024 * 1024;
 // Days from 1899-12-30 (serial day 0) to 1970-01-01; and the 1904 date system's shift.
 constexpr double kSerialUnixEpoch = 25569.0;
 constexpr double kSerial1904Shift = 1462.0;
@@ -258,13 +262,25 @@ public:
     bool Done = false;
 };
 
+// The shared string table in one block: no allocation per string.
+struct TSharedStrings {
+    std::string Blob;
+    std::vector<std::size_t> Ends;
+    std::size_t Size() const { return Ends.size(); }
+    std::string_view At(std::size_t i) const
+    {
+        const std::size_t begin = i == 0 ? 0 : Ends[i - 1];
+        return std::string_view(Blob).substr(begin, Ends[i] - begin);
+    }
+};
+
 class TSharedStringsHandler : public IXmlHandler {
 public:
     void Start(std::string_view name, const TAttributes&) override
     {
         if (name == "si") {
             FInItem = true;
-            FCurrent.clear();
+            FStart = Strings.Blob.size();
         } else if (name == "rPh") {
             ++FPhonetic;
         } else if (name == "t" && FInItem && FPhonetic == 0) {
@@ -278,19 +294,20 @@ public:
         } else if (name == "rPh") {
             if (FPhonetic > 0) --FPhonetic;
         } else if (name == "si") {
-            Strings.push_back(FCurrent);
+            Strings.Ends.push_back(Strings.Blob.size());
             FInItem = false;
         }
     }
     void Text(std::string_view text) override
     {
-        if (FCollect && FCurrent.size() < kMaxCellText) FCurrent.append(text.substr(0, kMaxCellText - FCurrent.size()));
+        const std::size_t length = Strings.Blob.size() - FStart;
+        if (FCollect && length < kMaxCellText) Strings.Blob.append(text.substr(0, kMaxCellText - length));
     }
 
-    std::vector<std::string> Strings;
+    TSharedStrings Strings;
 
 private:
-    std::string FCurrent;
+    std::size_t FStart = 0;
     bool FInItem = false;
     bool FCollect = false;
     int FPhonetic = 0;
@@ -388,7 +405,8 @@ public:
                 if (nonBlank == 0) return;
                 if (numeric * 2 <= nonBlank) {
                     FBuffered.emplace_back(rowNumber, std::vector<TCell>(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count)));
-                    if (FBuffered.size() > kDetectRows) HeaderFromFirstBuffered();
+                    for (std::size_t i = 0; i < count; ++i) FBufferedText += cells[i].Text.size();
+                    if (FBuffered.size() > kDetectRows || FBufferedText > kMaxDetectText) HeaderFromFirstBuffered();
                     return;
                 }
                 // The first row of numbers: the header is the text row just above.
@@ -534,12 +552,23 @@ private:
     std::string CellText(const TCell& cell) const
     {
         switch (cell.Class) {
-            case TCellClass::Number: return cell.Text.empty() ? NumberText(cell.Value) : Trimmed(cell.Text);
+            case TCellClass::Number: return cell.Text.empty() ? NumberText(cell.Value) : Shown(cell.Text);
             case TCellClass::Serial: return SerialText(cell.Value, FDate1904);
-            case TCellClass::Text: return Trimmed(cell.Text);
+            case TCellClass::Text: return Shown(cell.Text);
             case TCellClass::Blank: break;
         }
         return {};
+    }
+
+    static std::string Shown(const std::string& text)
+    {
+        std::string out = Trimmed(text);
+        if (out.size() > kMaxShownText) {
+            std::size_t cut = kMaxShownText;
+            while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+            out.resize(cut);
+        }
+        return out;
     }
 
     // Decides the column's kind from what its cells held and converts it.
@@ -586,6 +615,7 @@ private:
     std::int32_t FHeaderLine = 0;
     std::vector<TCell> FHeader;
     std::vector<std::pair<std::uint32_t, std::vector<TCell>>> FBuffered;
+    std::size_t FBufferedText = 0;
 
     std::vector<TColumnBuild> FColumns;
     std::size_t FRowCount = 0;
@@ -595,7 +625,7 @@ private:
 
 class TSheetHandler : public IXmlHandler {
 public:
-    TSheetHandler(TSheetRows& rows, const std::vector<std::string>& strings, const std::vector<bool>& dateStyles,
+    TSheetHandler(TSheetRows& rows, const TSharedStrings& strings, const std::vector<bool>& dateStyles,
                   const std::string& sheet, const std::string& fileName)
         : FRows(rows), FStrings(strings), FDateStyles(dateStyles), FSheet(sheet), FFileName(fileName)
     {
@@ -655,6 +685,7 @@ public:
 private:
     void StartCell(const TAttributes& a)
     {
+        if (FCount >= kMaxSheetColumns) OutsideGrid();
         if (++FColumn > kMaxSheetColumns) OutsideGrid();
         if (const char* ref = a.Find("r")) {
             std::uint32_t column = 0;
@@ -693,7 +724,7 @@ private:
         } else if (type == "s") {
             std::uint64_t index = 0;
             const std::string trimmed = Trimmed(FValue);
-            if (ParseUnsigned(trimmed.c_str(), index) && index < FStrings.size()) TextOrNumber(cell, FStrings[index]);
+            if (ParseUnsigned(trimmed.c_str(), index) && index < FStrings.Size()) TextOrNumber(cell, FStrings.At(index));
         } else if (type == "inlineStr" || type == "str") {
             TextOrNumber(cell, FValue);
         } else if (type == "b") {
@@ -706,7 +737,7 @@ private:
     }
 
     // Numbers stored as text are numbers all the same.
-    static void TextOrNumber(TCell& cell, const std::string& text)
+    static void TextOrNumber(TCell& cell, std::string_view text)
     {
         if (IsBlankText(text)) return;
         if (ParseNumber(text, cell.Value)) {
@@ -716,11 +747,11 @@ private:
             SetText(cell, text);
         }
     }
-    static void SetText(TCell& cell, const std::string& text)
+    static void SetText(TCell& cell, std::string_view text)
     {
         cell.Class = TCellClass::Text;
         cell.Value = kNaN;
-        cell.Text = text;
+        cell.Text.assign(text);
     }
 
     [[noreturn]] void OutsideGrid() const
@@ -730,7 +761,7 @@ private:
     }
 
     TSheetRows& FRows;
-    const std::vector<std::string>& FStrings;
+    const TSharedStrings& FStrings;
     const std::vector<bool>& FDateStyles;
     const std::string& FSheet;
     const std::string& FFileName;
