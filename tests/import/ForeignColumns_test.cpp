@@ -344,6 +344,17 @@ TEST(ForeignColumnsTest, TwoChannelsGiveTwoSensorsEachWithItsOwnTime)
     EXPECT_EQ(doc.GetXtalCount(), 2);
     doc.RemoveOtherXtals(2);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"Time_2", "F_2:3", "D_2:3", "Tact"}));
+
+    // A time of sensor 1 with every measurement mapped to sensor 2 makes no
+    // sensor of its own: one sensor, numbered 1.
+    TForeignImportOptions options;
+    options.MapOverrides = {{"Ch1 f3", "S2:F1"}};
+    const TForeignTable second = Table({Col("Time [min.]", {0, 1}), Col("Ch1 f3", {-3, -6}), Col("Ch2 f3", {-9, -12})});
+    TGridData one;
+    BuildForeignDocument(one, second, ResolveForeignMapping(second, options));
+    EXPECT_EQ(Names(one), (std::vector<std::string>{"Time_1", "F_1:1", "F_1:3"}));
+    EXPECT_EQ(Column(one, "Time_1").GetValueAsDouble(2), 60);
+    EXPECT_EQ(one.GetXtalCount(), 1);
 }
 
 // The same measurement read from the acquisition program's file and from an

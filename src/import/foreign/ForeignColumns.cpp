@@ -144,7 +144,8 @@ constexpr double kPlainDissipation = 1E-2;
 
 bool TimeUnitFactor(const std::string& unit, double& factor)
 {
-    const std::string u = TrimText(unit);
+    std::string u = TrimText(unit);
+    if (!u.empty() && u.back() == '.') u.pop_back();  // "sec.", "min."
     static const std::map<std::string, double> kUnits{
         {"", 1.0},        {"s", 1.0},        {"sec", 1.0},      {"secs", 1.0},     {"second", 1.0},    {"seconds", 1.0},
         {"min", 60.0},    {"mins", 60.0},    {"minute", 60.0},  {"minutes", 60.0}, {"h", 3600.0},      {"hr", 3600.0},
@@ -657,15 +658,16 @@ void BuildForeignDocument(TGridData& document, const TForeignTable& table, const
         if (!commonTime) commonTime = timeOf(s);
     }
 
+    const bool anyMeasured = std::any_of(sensors.begin(), sensors.end(), [](const auto& s) { return !s.second.F.empty() || !s.second.D.empty(); });
     std::int32_t xtal = 0;
     for (const auto& [number, s] : sensors) {
         const bool measured = !s.F.empty() || !s.D.empty();
         const bool hasTime = s.Time || s.Date || s.TimeOfDay;
-        if (!measured && !hasTime && s.Temperatures.empty()) continue;
-        if (!measured && temperatureSensors <= 1 && !hasTime) {
-            // only a common temperature: placed after the sensors
-            continue;
-        }
+        const bool ownTemperature = temperatureSensors > 1 && !s.Temperatures.empty();
+        // A sensor of its own only with measurements (or a temperature of
+        // its own); a time alone serves the others, a lone temperature
+        // is common and placed after the sensors.
+        if (!measured && !ownTemperature && (anyMeasured || !hasTime)) continue;
         ++xtal;
         const std::string sx = std::to_string(xtal);
         std::optional<TValues> time = timeOf(s);
