@@ -288,6 +288,7 @@ TEST(ForeignColumnsTest, AbsoluteValuesShowAsShiftsFromTheFirstRowAndShiftsAsThe
          {kNaN, 0, -10}, {kNaN, 0, 0.5}},
         {"shifts", Col("delta_f3", {0, -30, -60}), Col("delta_D3 [ppm]", {0, 0.5, 1}), 0, 0},
         {"shifts per overtone", Col("\xCE\x94" "f/n 3", {0, -10, -20}), Col("\xCE\x94" "D 3", {0, 0.5, 1}), 0, 0},
+        {"the program's own export", Col("F_1:3", {0, -10, -20}), Col("D_1:3", {0, 0.005, 0.01}), 0, 0, {0, -10, -20}, {0, 0.005, 0.01}},
         {"shifts in plain units", Col("\xCE\x94" "f/n 3", {0, -10, -20}), Col("\xCE\x94" "D 3", {0, 0.5E-6, 1E-6}), 0, 0},
     };
     for (const TCase& c : cases) {

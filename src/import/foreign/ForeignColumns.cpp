@@ -108,6 +108,13 @@ TCaption ParseCaption(const std::string& caption)
         b = m[1].str() + m[2].str();
     }
     result.Base = TrimSeparators(b);
+    // The program's own column names ("F_1:3", "D_1:3", as its exports
+    // write them) hold the stored values: F per overtone, D in 1E-6.
+    static const std::regex kOwnFD(R"(^([fd])_([0-9]+):([0-9]+)$)");
+    if (std::regex_match(result.RawBase, m, kOwnFD)) {
+        if (m[1].str() == "f") result.Divided = true;
+        else if (result.Unit.empty()) result.Unit = "1e-6";
+    }
     return result;
 }
 
