@@ -105,7 +105,10 @@ TEST(ForeignColumnsTest, CaptionsOfCommonExportsGiveTheirRoles)
         {"Temperature", TForeignCellKind::Number, "Temperature"},
         {"T [\xC2\xB0" "C]", TForeignCellKind::Number, "Temperature"},
         {"Temp (C)", TForeignCellKind::Number, "Temperature"},
+        {"F_3", TForeignCellKind::Number, "F3"},
+        {"Frequency_1", TForeignCellKind::Number, "F1"},
         {"Ch2_f3", TForeignCellKind::Number, "F3"},  // one sensor: sensor 1
+        {"f3", TForeignCellKind::TimeOfDay, "Other"},
         {"Pressure [bar]", TForeignCellKind::Number, "Other"},
         {"Frequency", TForeignCellKind::Number, "Other"},
         {"Note", TForeignCellKind::Text, "Skip"},

@@ -208,7 +208,6 @@ std::string ColumnLabel(const TForeignTable& table, std::size_t index)
 struct TGuess {
     TForeignColumnMap Map;
     std::int32_t Number = -1;  // F and D: the number in the caption
-    bool Indexed = false;      // that number is a running index
     bool Marked = false;       // the caption names a sensor
 };
 
@@ -236,7 +235,6 @@ TGuess GuessColumn(const TForeignColumn& column)
 
     static const std::regex kOwnFD(R"(^([fd])_([0-9]+):([0-9]+)$)");
     static const std::regex kOwnTime(R"(^time_([0-9]+)$)");
-    static const std::regex kIndexed(R"(^(frequency|freq|f|dissipation|diss|d)_([0-9]+)$)");
     static const std::regex kF(R"(^(d ?)?(f|freq|frequency|resonance frequency|res freq) ?([0-9]+)$)");
     static const std::regex kD(R"(^(d ?)?(d|diss|dissipation) ?([0-9]+)$)");
     static const std::regex kOrdinal(R"(^([0-9]+) ?(st|nd|rd|th)? ?(overtone |harmonic )?(f|freq|frequency|d|diss|dissipation)$)");
@@ -246,30 +244,27 @@ TGuess GuessColumn(const TForeignColumn& column)
     static const std::regex kTimeOfDay(R"(^(time of day|clock time|clock|time of the day)$)");
     static const std::regex kTemperature(R"(^(temp|temp\.|temperature|actual temperature|temperature actual|tact|t)$)");
 
-    auto setFD = [&](char letter, std::int32_t number, bool indexed) {
+    auto setFD = [&](char letter, std::int32_t number) {
         g.Map.Role = letter == 'f' ? TForeignRole::Frequency : TForeignRole::Dissipation;
         g.Number = number;
-        g.Indexed = indexed;
     };
     const std::string& raw = c.RawBase;
     if (std::regex_match(raw, m, kOwnFD)) {
-        setFD(m[1].str()[0], ToInt(m[3].str()), false);
+        setFD(m[1].str()[0], ToInt(m[3].str()));
         g.Map.Sensor = ToInt(m[2].str());
         g.Marked = true;
     } else if (std::regex_match(raw, m, kOwnTime) && column.Kind == TForeignCellKind::Number) {
         g.Map.Role = TForeignRole::Time;
         g.Map.Sensor = ToInt(m[1].str());
         g.Marked = true;
-    } else if (!c.Delta && std::regex_match(raw, m, kIndexed)) {
-        setFD(m[1].str()[0], ToInt(m[2].str()), true);
     } else if (std::regex_match(b, m, kF)) {
-        setFD('f', ToInt(m[3].str()), false);
+        setFD('f', ToInt(m[3].str()));
     } else if (std::regex_match(b, m, kD)) {
-        setFD('d', ToInt(m[3].str()), false);
+        setFD('d', ToInt(m[3].str()));
     } else if (std::regex_match(b, m, kOrdinal)) {
-        setFD(m[4].str()[0], ToInt(m[1].str()), false);
+        setFD(m[4].str()[0], ToInt(m[1].str()));
     } else if (std::regex_match(b, m, kFundamental)) {
-        setFD(m[2].str()[0], 1, false);
+        setFD(m[2].str()[0], 1);
     } else if (b == "t" && IsTemperatureUnit(c.Unit)) {
         g.Map.Role = TForeignRole::Temperature;
     } else if (std::regex_match(b, kTime) || std::regex_match(b, kDate) || std::regex_match(b, kTimeOfDay)) {
@@ -295,6 +290,9 @@ TGuess GuessColumn(const TForeignColumn& column)
     } else if (column.Kind == TForeignCellKind::DateTime) {
         g.Map.Role = TForeignRole::Date;
     }
+    const bool numeric = g.Map.Role == TForeignRole::Frequency || g.Map.Role == TForeignRole::Dissipation ||
+                         g.Map.Role == TForeignRole::Temperature || g.Map.Role == TForeignRole::Time;
+    if (numeric && column.Kind != TForeignCellKind::Number) g.Map = TForeignColumnMap{};
     if (IsSensorRole(g.Map.Role) && c.Sensor >= 0) g.Map.Sensor = c.Sensor;
     if (g.Number > kMaxOvertone || g.Map.Sensor > kMaxSensor) g.Map = TForeignColumnMap{};
     return g;
@@ -377,7 +375,7 @@ std::vector<TForeignColumnMap> RecognizeForeignColumns(const TForeignTable& tabl
     }
 
     // F and D by overtone number, unless a sensor's numbers are running
-    // indices (written "Frequency_1", or holding 0 or an even number).
+    // indices ("Frequency_0", "Frequency_1", ...: 0 or an even number).
     std::map<std::int32_t, std::vector<std::size_t>> fdBySensor;
     for (std::size_t i = 0; i < guesses.size(); ++i) {
         const TForeignRole role = guesses[i].Map.Role;
@@ -385,7 +383,7 @@ std::vector<TForeignColumnMap> RecognizeForeignColumns(const TForeignTable& tabl
     }
     for (const auto& [sensor, members] : fdBySensor) {
         const bool indexed = std::any_of(members.begin(), members.end(), [&](std::size_t i) {
-            return guesses[i].Indexed || guesses[i].Number <= 0 || guesses[i].Number % 2 == 0;
+            return guesses[i].Number <= 0 || guesses[i].Number % 2 == 0;
         });
         if (indexed) {
             NumberIndexedColumns(table, guesses, members);
@@ -714,6 +712,7 @@ void BuildForeignDocument(TGridData& document, const TForeignTable& table, const
                     for (double& v : d) v *= 1E6;
                     absolute = !caption.Delta;
                 }
+                absolute = absolute && !std::isnan(First(d));
                 const double d0 = absolute ? First(d) : 0.0;
                 if (absolute) {
                     for (double& v : d) v -= d0;
