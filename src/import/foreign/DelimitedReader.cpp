@@ -20,6 +20,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "core/base/Errors.h"
 #include "core/base/Progress.h"
 #include "import/foreign/ForeignTable.h"
@@ -63,6 +67,41 @@ std::optional<double> ParseNumber(std::string_view s, bool commaDecimal)
     const auto [ptr, ec] = std::from_chars(first, first + s.size(), value);
     if (ec != std::errc() || ptr != first + s.size()) return std::nullopt;
     return value;
+}
+
+// Most numbers in an export are short decimals: read as an integer mantissa
+// and one exact power of ten (both exact doubles, so one rounding: the
+// correctly rounded value). nullptr for anything else (from_chars decides).
+const char* ReadPlainNumber(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    if (p < end && *p == '.') {
+        for (++p; p < end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits, --exponent) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+    }
+    if (digits == 0 || digits > 19) return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        const bool down = q < end && *q == '-';
+        if (q < end && (*q == '-' || *q == '+')) ++q;
+        int e = 0, eDigits = 0;
+        for (; q < end && static_cast<unsigned>(*q - '0') < 10; ++q, ++eDigits) e = e * 10 + (*q - '0');
+        if (eDigits == 0 || eDigits > 3) return nullptr;
+        exponent += down ? -e : e;
+        p = q;
+    }
+    if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return nullptr;
+    double v = static_cast<double>(mantissa);
+    v = exponent < 0 ? v / kPowers[-exponent] : v * kPowers[exponent];
+    value = negative ? -v : v;
+    return p;
 }
 
 enum class TDateOrder : std::uint8_t { YearMonthDay, DayMonthYear, MonthDayYear };
@@ -613,6 +652,18 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
 
 // ---- the rows ------------------------------------------------------------
 
+// First writes to fresh memory are the slow part of filling the columns; a
+// huge page costs one fault instead of 512.
+void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 class TTableBuilder {
 public:
     TTableBuilder(const TLayout& layout, std::size_t maxRows, std::size_t totalBytes) : FLayout(layout), FMaxRows(maxRows)
@@ -681,11 +732,13 @@ private:
         if (FTable.RowCount > 0) column.Values.assign(FTable.RowCount, kNaN);
         try {
             column.Values.reserve(std::max(FReserve, FTable.RowCount + 1024));
+            AdviseHugePages(column.Values.data(), column.Values.capacity() * sizeof(double));
         } catch (const std::bad_alloc&) {
             // A wrong guess from the first lines: grow as the rows come.
         }
         FTable.Columns.push_back(std::move(column));
-        FNonBlank.push_back(false);
+        FNonBlank.push_back(0);
+        FAllNonBlank = false;
         FRowValues.push_back(kNaN);
         FRowCells.push_back(TCell::Blank);
     }
@@ -698,20 +751,31 @@ private:
     // A row whose cells are in FRowValues/FRowCells (the first `fields`).
     void CommitRow(std::size_t fields)
     {
+        std::vector<TForeignColumn>& columns = FTable.Columns;
+        if (fields == columns.size() && FAllNonBlank) {
+            // The usual row: a number in every column.
+            bool plain = true;
+            for (std::size_t c = 0; c < fields; ++c) plain &= FRowCells[c] == TCell::Value;
+            if (plain) {
+                for (std::size_t c = 0; c < fields; ++c) columns[c].Values.push_back(FRowValues[c]);
+                ++FTable.RowCount;
+                return;
+            }
+        }
         bool any = false;
         for (std::size_t c = 0; c < fields; ++c) any |= FRowCells[c] != TCell::Blank;
         if (!any) return;  // a blank line, or delimiters only
-        std::vector<TForeignColumn>& columns = FTable.Columns;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c < fields) {
                 columns[c].Values.push_back(FRowValues[c]);
                 if (FRowCells[c] == TCell::Text) ++columns[c].TextCells;
-                if (FRowCells[c] != TCell::Blank) FNonBlank[c] = true;
+                if (FRowCells[c] != TCell::Blank) FNonBlank[c] = 1;
             } else {
                 columns[c].Values.push_back(kNaN);
             }
         }
         ++FTable.RowCount;
+        FAllNonBlank = std::all_of(FNonBlank.begin(), FNonBlank.end(), [](char b) { return b != 0; });
     }
 
     void CommitFields()
@@ -750,10 +814,12 @@ private:
             const char* fieldEnd = nullptr;
             if (FSyntax[c].Kind == TForeignCellKind::Number && *p != '"') {
                 double v = 0;
-                const char* q = p + (*p == '+' ? 1 : 0);
-                const auto [ptr, ec] = std::from_chars(q, end, v);
-                if (ec == std::errc() && ptr != q) {
-                    const char* r = ptr;
+                const char* r = ReadPlainNumber(p, end, v);
+                if (!r) {
+                    const auto [ptr, ec] = std::from_chars(p, end, v);
+                    if (ec == std::errc()) r = ptr;
+                }
+                if (r) {
                     if (!syntax.Blanks) {
                         while (r < end && *r == ' ') ++r;
                     }
@@ -841,7 +907,8 @@ private:
     std::size_t FReserve = 0;
     TForeignTable FTable;
     std::vector<TColumnSyntax> FSyntax;
-    std::vector<bool> FNonBlank;
+    std::vector<char> FNonBlank;  // per column: any cell seen
+    bool FAllNonBlank = false;
     std::vector<double> FRowValues;
     std::vector<TCell> FRowCells;
     std::vector<std::string> FFields;
