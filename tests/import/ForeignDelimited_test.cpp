@@ -223,6 +223,7 @@ TEST(ForeignDelimited, BadInputNamesTheFile)
         {"preamble.csv", "Instrument: Q-4\nTime;F3\n\n", "has no data rows"},
         {"words.csv", "a,b\nc,d\ne,f\n", "has no columns with numbers"},
         {"binary.csv", std::string("PK\x03\x04\x14\0\x06\0", 8) + std::string(200, '\x01'), "is not a text file"},
+        {"wide.csv", "a,b\n1,2\n3" + std::string(20000, ',') + "4\n", "has more than 16384 columns"},
         {"long.csv", "a,b\n1,2\n" + std::string(20 * 1024 * 1024, '7') + "\n3,4\n", "has a line longer than 16 MB"},
     };
     for (const TCase& c : cases) {

@@ -35,6 +35,9 @@ constexpr std::size_t kSampleBytes = 64 * 1024;
 constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxLineBytes = 16 * 1024 * 1024;
 constexpr std::size_t kKindSampleRows = 2000;
+// As many as a workbook sheet has: a stray line of delimiters must not make
+// millions of columns.
+constexpr std::size_t kMaxColumns = 16384;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- cells ---------------------------------------------------------------
@@ -432,12 +435,16 @@ TLineStats StatsOf(const std::vector<std::string>& fields, bool commaDecimal)
     return s;
 }
 
-std::size_t ModeOf(const std::vector<std::size_t>& counts)
+// The most frequent count (the larger on a tie).
+std::size_t ModeOf(std::vector<std::size_t> counts)
 {
+    std::sort(counts.begin(), counts.end());
     std::size_t best = 0, bestCount = 0;
-    for (std::size_t c : counts) {
-        const auto n = static_cast<std::size_t>(std::count(counts.begin(), counts.end(), c));
-        if (n > bestCount || (n == bestCount && c > best)) best = c, bestCount = n;
+    for (std::size_t i = 0; i < counts.size();) {
+        std::size_t j = i;
+        while (j < counts.size() && counts[j] == counts[i]) ++j;
+        if (j - i >= bestCount) best = counts[i], bestCount = j - i;
+        i = j;
     }
     return best;
 }
@@ -629,7 +636,7 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
     }
     if (options.HeaderLine > 0) {
         header = options.HeaderLine;
-        data = header + 1;
+        data = header < std::numeric_limits<std::int32_t>::max() ? header + 1 : header;
     } else if (options.HeaderLine == 0) {
         // No header: what looked like one is data; a preamble still is not.
         data = header > 0 ? header : (data > 0 ? data : 1);
@@ -666,16 +673,18 @@ void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t b
 
 class TTableBuilder {
 public:
-    TTableBuilder(const TLayout& layout, std::size_t maxRows, std::size_t totalBytes) : FLayout(layout), FMaxRows(maxRows)
+    TTableBuilder(const TLayout& layout, std::size_t maxRows, std::size_t totalBytes, const std::string& fileName)
+        : FLayout(layout), FMaxRows(maxRows), FFileName(fileName)
     {
         const std::size_t columns = std::max(layout.Names.size(), layout.Columns.size());
+        FLayoutColumns = columns;
         std::size_t rows = 1024;
         if (layout.BytesPerRow > 0) {
             rows = static_cast<std::size_t>(static_cast<double>(totalBytes) / layout.BytesPerRow * 1.05) + 16;
         }
         if (maxRows > 0) rows = std::min(rows, maxRows);
         FReserve = rows;
-        for (std::size_t c = 0; c < columns; ++c) AddColumn();
+        EnsureColumns(columns);
     }
 
     bool Full() const { return FMaxRows > 0 && FTable.RowCount >= FMaxRows; }
@@ -730,11 +739,13 @@ private:
         else FSyntax.emplace_back();
         column.Kind = FSyntax.back().Kind;
         if (FTable.RowCount > 0) column.Values.assign(FTable.RowCount, kNaN);
-        try {
-            column.Values.reserve(std::max(FReserve, FTable.RowCount + 1024));
-            AdviseHugePages(column.Values.data(), column.Values.capacity() * sizeof(double));
-        } catch (const std::bad_alloc&) {
-            // A wrong guess from the first lines: grow as the rows come.
+        if (c < FLayoutColumns) {
+            try {
+                column.Values.reserve(FReserve);
+                AdviseHugePages(column.Values.data(), column.Values.capacity() * sizeof(double));
+            } catch (const std::bad_alloc&) {
+                // A wrong guess from the first lines: grow as the rows come.
+            }
         }
         FTable.Columns.push_back(std::move(column));
         FNonBlank.push_back(0);
@@ -745,6 +756,7 @@ private:
 
     void EnsureColumns(std::size_t count)
     {
+        if (count > kMaxColumns) Fail(FFileName, "has more than " + std::to_string(kMaxColumns) + " columns");
         while (FTable.Columns.size() < count) AddColumn();
     }
 
@@ -904,6 +916,8 @@ private:
 
     const TLayout& FLayout;
     std::size_t FMaxRows;
+    const std::string& FFileName;
+    std::size_t FLayoutColumns = 0;
     std::size_t FReserve = 0;
     TForeignTable FTable;
     std::vector<TColumnSyntax> FSyntax;
@@ -913,7 +927,7 @@ private:
     std::vector<TCell> FRowCells;
     std::vector<std::string> FFields;
     std::string FQuoted;
-    std::int32_t FLine = 0;  // records read so far
+    std::int64_t FLine = 0;  // records read so far
 };
 
 std::string_view SkipBom(std::string_view text)
@@ -935,9 +949,8 @@ std::string_view SampleOf(std::string_view text, bool wholeInput, bool& sampleIs
 
 [[noreturn]] void FailLongLine(const std::string& fileName) { Fail(fileName, "has a line longer than 16 MB"); }
 
-}  // namespace
 
-TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+TForeignTable ReadText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
 {
     const std::string noName;
     CheckProgress(progress, 0, text.size());
@@ -946,12 +959,14 @@ TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptio
     bool sampleIsWhole = false;
     const std::string_view sample = SampleOf(body, true, sampleIsWhole);
     const TLayout layout = DetectLayout(sample, sampleIsWhole, options, noName);
-    TTableBuilder builder(layout, maxRows, body.size());
+    TTableBuilder builder(layout, maxRows, body.size(), noName);
     const char* p = body.data();
     const char* end = p + body.size();
     const char* blockEnd = p;
     while (p < end && !builder.Full()) {
-        blockEnd = std::min<const char*>(end, std::max(blockEnd, p) + kBlockBytes);
+        // A record longer than a block: the next block is added to it.
+        const char* from = std::max(blockEnd, p);
+        blockEnd = from + std::min(static_cast<std::size_t>(end - from), kBlockBytes);
         p = builder.Parse(p, blockEnd, blockEnd == end);
         if (static_cast<std::size_t>(blockEnd - p) > kMaxLineBytes) FailLongLine(noName);
         CheckProgress(progress, static_cast<std::uint64_t>(p - text.data()), text.size());
@@ -959,7 +974,7 @@ TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptio
     return builder.Finish(noName);
 }
 
-TForeignTable ReadDelimitedFile(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+TForeignTable ReadFile(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
 {
     std::error_code error;
     const std::filesystem::path path(fileName);
@@ -1004,7 +1019,7 @@ TForeignTable ReadDelimitedFile(const std::string& fileName, const TForeignReadO
     bool sampleIsWhole = false;
     const std::string_view sample = SampleOf(body, atEof, sampleIsWhole);
     const TLayout layout = DetectLayout(sample, sampleIsWhole, options, fileName);
-    TTableBuilder builder(layout, maxRows, static_cast<std::size_t>(total));
+    TTableBuilder builder(layout, maxRows, static_cast<std::size_t>(total), fileName);
     for (;;) {
         const char* from = buffer.get() + start;
         const char* end = buffer.get() + have;
@@ -1019,6 +1034,26 @@ TForeignTable ReadDelimitedFile(const std::string& fileName, const TForeignReadO
         fill();
     }
     return builder.Finish(fileName);
+}
+
+}  // namespace
+
+TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+{
+    try {
+        return ReadText(text, options, maxRows, progress);
+    } catch (const std::bad_alloc&) {
+        Fail("", "is too large to read into memory");
+    }
+}
+
+TForeignTable ReadDelimitedFile(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+{
+    try {
+        return ReadFile(fileName, options, maxRows, progress);
+    } catch (const std::bad_alloc&) {
+        Fail(fileName, "is too large to read into memory");
+    }
 }
 
 }  // namespace kelvix
