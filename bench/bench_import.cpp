@@ -1,6 +1,7 @@
-// Importing another instrument's delimited export: our reader against
-// pandas.read_csv on the same file in the same run (alternating, medians),
-// and the reader's peak memory against the doubles it delivers.
+// Importing another instrument's delimited export: our reader, and the
+// whole import into a data document, against pandas.read_csv on the same
+// file in the same run (alternating, medians), and the reader's peak memory
+// against the doubles it delivers.
 //
 //   bench_import [rows (1000000)] [runs (3)]
 // pandas runs under $KELVIX_PYTHON (default /usr/bin/python3).
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document/GridData.h"
 #include "import/foreign/ForeignTable.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +79,13 @@ double Seconds(std::chrono::steady_clock::time_point from)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
+double PeakMiB(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -125,8 +134,9 @@ int main(int argc, char** argv)
 
     // Wall and processor time: the machines are shared, and processor time
     // is the steadier figure when others are busy.
-    std::vector<double> ours, oursCpu, pandas, pandasCpu;
+    std::vector<double> ours, oursCpu, whole, pandas, pandasCpu;
     std::size_t doubles = 0;
+    double readerPeak = 0;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const double cpu = CpuSeconds();
@@ -136,22 +146,31 @@ int main(int argc, char** argv)
         }
         ours.push_back(Seconds(start));
         oursCpu.push_back(CpuSeconds() - cpu);
+        if (run == 0) readerPeak = PeakMiB(RUSAGE_SELF);
+        const auto importStart = std::chrono::steady_clock::now();
+        {
+            TGridData document;
+            ImportForeignFile(document, file, {}, nullptr);
+        }
+        whole.push_back(Seconds(importStart));
         const TTimes p = PandasSeconds(file);
         pandas.push_back(p.Wall);
         pandasCpu.push_back(p.Cpu);
-        std::printf("run %d: ReadDelimitedFile %.3f s (processor %.3f s), pandas.read_csv %.3f s (processor %.3f s)\n",
-                    run + 1, ours.back(), oursCpu.back(), pandas.back(), pandasCpu.back());
+        std::printf("run %d: ReadDelimitedFile %.3f s (processor %.3f s), ImportForeignFile %.3f s, "
+                    "pandas.read_csv %.3f s (processor %.3f s)\n",
+                    run + 1, ours.back(), oursCpu.back(), whole.back(), pandas.back(), pandasCpu.back());
     }
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
     const double ourSeconds = Median(ours), pandasSeconds = Median(pandas);
     std::printf("median: ReadDelimitedFile %.3f s (%.0f MB/s), pandas.read_csv %.3f s (%.0f MB/s), ratio %.2fx\n",
                 ourSeconds, megabytes / ourSeconds, pandasSeconds, megabytes / pandasSeconds, pandasSeconds / ourSeconds);
+    std::printf("median: ImportForeignFile into a data document %.3f s, ratio to pandas.read_csv %.2fx\n", Median(whole),
+                pandasSeconds / Median(whole));
     std::printf("median processor time: ReadDelimitedFile %.3f s, pandas.read_csv %.3f s, ratio %.2fx\n",
                 Median(oursCpu), Median(pandasCpu), Median(pandasCpu) / Median(oursCpu));
-    std::printf("peak RSS: reader process %.0f MiB (the table's doubles %.0f MB), pandas %.0f MiB\n",
-                static_cast<double>(self.ru_maxrss) / 1024.0, static_cast<double>(doubles) * 8.0 / 1e6,
-                static_cast<double>(children.ru_maxrss) / 1024.0);
+    // The reader's peak before the first whole import (which holds the table
+    // and the document at once).
+    std::printf("peak RSS: ReadDelimitedFile %.0f MiB (the table's doubles %.0f MB), with ImportForeignFile %.0f MiB, "
+                "pandas %.0f MiB\n",
+                readerPeak, static_cast<double>(doubles) * 8.0 / 1e6, PeakMiB(RUSAGE_SELF), PeakMiB(RUSAGE_CHILDREN));
     return 0;
 }
