@@ -603,9 +603,8 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
     layout.Syntax = SyntaxOf(layout.Delimiter, commaDecimal);
     const auto records = SplitSample(sample, wholeInput, layout.Syntax);
 
-    // The data: the first line mostly of values with about as many fields
-    // as the lines of values have; the header: the line just before it,
-    // when it has at least half as many fields (a preamble line has one).
+    // The header: the line just before the data, when it has at least half
+    // as many fields (a preamble line has one).
     std::vector<std::size_t> valueCounts;
     for (const TSampleRecord& r : records) {
         if (StatsOf(r.Fields, commaDecimal).Mostly()) valueCounts.push_back(r.Fields.size());
@@ -613,10 +612,42 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
     std::int32_t header = 0, data = 0;
     if (!valueCounts.empty()) {
         const std::size_t mode = ModeOf(valueCounts);
+        const auto wideEnough = [&](const TSampleRecord& r) {
+            const std::size_t n = r.Fields.size();
+            return n * 4 >= mode * 3 && (mode < 2 || n >= 2);
+        };
+        // The columns of values, from the second half of the sample (data
+        // for sure): a column of notes must not make the first data row
+        // look like a header.
+        std::vector<TLineStats> tail(mode);
+        const std::size_t from = records.size() / 2;
+        for (std::size_t i = from; i < records.size(); ++i) {
+            if (!wideEnough(records[i])) continue;
+            const auto& fields = records[i].Fields;
+            for (std::size_t c = 0; c < std::min(mode, fields.size()); ++c) {
+                if (fields[c].empty()) continue;
+                ++tail[c].NonBlank;
+                if (IsValueLike(fields[c], commaDecimal)) ++tail[c].Values;
+            }
+        }
+        std::vector<std::size_t> valueColumns;
+        for (std::size_t c = 0; c < mode; ++c) {
+            if (tail[c].NonBlank > 0 && tail[c].Mostly()) valueColumns.push_back(c);
+        }
+        // The data: the first line about as wide as the lines of values,
+        // with values in most of the columns of values.
+        const auto isData = [&](const TSampleRecord& r) {
+            if (!wideEnough(r)) return false;
+            if (valueColumns.empty()) return StatsOf(r.Fields, commaDecimal).Mostly();
+            std::size_t values = 0;
+            for (std::size_t c : valueColumns) {
+                if (c < r.Fields.size() && IsValueLike(r.Fields[c], commaDecimal)) ++values;
+            }
+            return values * 2 > valueColumns.size();
+        };
         for (std::size_t i = 0; i < records.size(); ++i) {
             const TSampleRecord& r = records[i];
-            const std::size_t n = r.Fields.size();
-            if (!StatsOf(r.Fields, commaDecimal).Mostly() || n * 4 < mode * 3 || (mode >= 2 && n < 2)) continue;
+            if (!isData(r)) continue;
             data = r.Line;
             if (i > 0) {
                 const std::size_t h = CountWithoutTrailingBlanks(records[i - 1].Fields);
