@@ -126,16 +126,16 @@ public:
         } closer{FZip};
 
         TParser parser(handler);
-        std::vector<char> buffer(kChunkBytes);
+        std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
         std::uint64_t done = 0;
         bool finished = false;
         for (;;) {
-            const int n = unzReadCurrentFile(FZip, buffer.data(), static_cast<unsigned>(buffer.size()));
+            const int n = unzReadCurrentFile(FZip, buffer.get(), static_cast<unsigned>(kChunkBytes));
             if (n < 0) Damaged();
             done += static_cast<std::uint64_t>(n);
             // The inflater stops at the declared size; more would be a lie.
             if (done > size) Damaged();
-            const bool parsed = parser.Feed(buffer.data(), n, n == 0);
+            const bool parsed = parser.Feed(buffer.get(), n, n == 0);
             if (parser.Failure) std::rethrow_exception(parser.Failure);
             if (handler.Finished()) {
                 finished = true;
@@ -234,10 +234,10 @@ private:
 
     // Reads the rest of the open part and closes it; false when it does not
     // inflate or its checksum fails.
-    bool ReadsToItsEnd(std::vector<char>& buffer, std::uint64_t done, std::uint64_t size)
+    bool ReadsToItsEnd(const std::unique_ptr<char[]>& buffer, std::uint64_t done, std::uint64_t size)
     {
         for (;;) {
-            const int n = unzReadCurrentFile(FZip, buffer.data(), static_cast<unsigned>(buffer.size()));
+            const int n = unzReadCurrentFile(FZip, buffer.get(), static_cast<unsigned>(kChunkBytes));
             if (n < 0) {
                 unzCloseCurrentFile(FZip);
                 return false;
