@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -382,6 +383,9 @@ public:
 
     bool Full() const { return FMaxRows != 0 && FRowCount >= FMaxRows; }
 
+    // The sheet's stated last row (its dimension), a hint only.
+    void HintLastRow(std::uint32_t row) { FRowsHint = FMaxRows != 0 ? std::min<std::size_t>(row, FMaxRows) : row; }
+
     void Take(std::uint32_t rowNumber, const std::vector<TCell>& cells, std::size_t count)
     {
         std::size_t numeric = 0, nonBlank = 0;
@@ -526,7 +530,13 @@ private:
         if (static_cast<std::uint64_t>(width) * (FRowCount + 1) > kMaxCells) TooLarge();
         const std::size_t old = FColumns.size();
         FColumns.resize(width);
+        // Sized from the sheet's stated extent when it has one: no doubling
+        // slack. Unread space costs no memory should the extent be a lie.
+        const std::size_t reserve =
+            std::max<std::size_t>(FRowCount, std::min<std::uint64_t>(FRowsHint, kMaxCells / width));
         for (std::size_t c = old; c < width; ++c) {
+            FColumns[c].Values.reserve(reserve);
+            FColumns[c].Classes.reserve(reserve);
             FColumns[c].Values.assign(FRowCount, kNaN);
             FColumns[c].Classes.assign(FRowCount, TCellClass::Blank);
         }
@@ -619,6 +629,7 @@ private:
 
     std::vector<TColumnBuild> FColumns;
     std::size_t FRowCount = 0;
+    std::size_t FRowsHint = 0;
     std::uint32_t FLastRow = 0;
     std::vector<std::vector<std::string>> FPreview;
 };
@@ -648,6 +659,15 @@ public:
             }
             FCount = 0;
             FColumn = 0;
+        } else if (name == "dimension") {
+            // "A1:L1000001": the last row after the colon.
+            const char* ref = a.Find("ref");
+            const char* colon = ref != nullptr ? std::strchr(ref, ':') : nullptr;
+            if (colon != nullptr) {
+                while (*colon != '\0' && !(*colon >= '0' && *colon <= '9')) ++colon;
+                std::uint64_t last = 0;
+                if (ParseUnsigned(colon, last) && last <= kMaxSheetRows) FRows.HintLastRow(static_cast<std::uint32_t>(last));
+            }
         } else if (name == "is") {
             FInline = true;
             FValue.clear();
