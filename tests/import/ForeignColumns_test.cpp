@@ -349,6 +349,14 @@ TEST(ForeignColumnsTest, TwoChannelsGiveTwoSensorsEachWithItsOwnTime)
     doc.RemoveOtherXtals(2);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"Time_2", "F_2:3", "D_2:3", "Tact"}));
 
+    // Temperatures of each channel stay with their sensor.
+    const TForeignTable own = Table({Col("Time", {0}), Col("ch1 f3", {0}), Col("ch2 f3", {0}), Col("ch1 temp", {20}), Col("ch2 temp", {30})});
+    TGridData perSensor;
+    BuildForeignDocument(perSensor, own, ResolveForeignMapping(own, {}));
+    EXPECT_EQ(Names(perSensor), (std::vector<std::string>{"Time_1", "F_1:3", "Tact_1", "Time_2", "F_2:3", "Tact_2"}));
+    EXPECT_EQ(Column(perSensor, "Tact_2").Xtal(), 2);
+    EXPECT_EQ(Column(perSensor, "Tact_2").GetValueAsDouble(1), 30);
+
     // A time of sensor 1 with every measurement mapped to sensor 2 makes no
     // sensor of its own: one sensor, numbered 1.
     TForeignImportOptions options;
