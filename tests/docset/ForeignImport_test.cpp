@@ -216,7 +216,7 @@ TEST_F(ForeignImportTest, SavingAnImportedDocumentAsksForANewNameAndNeverOverwri
     EXPECT_EQ(Bundle(1).GridData()->Notes().Strings().front(), "Imported from run.csv (comma, decimal point, header line 1)");
 }
 
-TEST_F(ForeignImportTest, CancelledChoiceUnreadableExportAndMissingImporterLeaveNothingOpen)
+TEST_F(ForeignImportTest, CancelledChoiceOrProgressContradictionAndMissingImporterLeaveNothingOpen)
 {
     const std::string file = Write("c.csv", ForeignExportCsv({}));
     ForeignImportHooks().ChooseOptions = [](const std::string&, TForeignImportOptions&) { return false; };
@@ -224,6 +224,15 @@ TEST_F(ForeignImportTest, CancelledChoiceUnreadableExportAndMissingImporterLeave
     EXPECT_EQ(Set->DataCount(), 0);
 
     ForeignImportHooks() = {};
+    {
+        TFakeProgressService progress;
+        progress.CancelAfterSteps = 0;
+        EXPECT_FALSE(Set->LoadFile(file, "", false));
+        EXPECT_EQ(Set->DataCount(), 0);
+        ASSERT_FALSE(progress.Runs.empty());
+        EXPECT_TRUE(progress.Runs.back().Cancelled);
+    }
+
     const std::string clash = Write("clash.csv", "Time,f3,F3 [Hz]\n0,1,2\n");
     EXPECT_THROW_TEXT(Set->LoadFile(clash, "", false), Exception, "The columns \"f3\" and \"F3 [Hz]\" are both F3");
     EXPECT_EQ(Set->DataCount(), 0);
