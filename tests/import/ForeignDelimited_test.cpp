@@ -362,6 +362,20 @@ TEST(ForeignDelimited, BadInputNamesTheFile)
     EXPECT_THROW_TEXT(ReadDelimitedText("", {}, 0, nullptr), Exception, "The text is empty");
 }
 
+TEST(ForeignDelimited, FileKindByExtension)
+{
+    for (const char* name : {"a.csv", "b.TSV", "dir.x/c.Txt"}) EXPECT_TRUE(IsDelimitedTextFile(name)) << name;
+    for (const char* name : {"a.xlsx", "csv", "dir.csv/data", "a.csv.ktd"}) EXPECT_FALSE(IsDelimitedTextFile(name)) << name;
+    EXPECT_TRUE(IsWorkbookFile("Run 3.XLSX"));
+    EXPECT_FALSE(IsWorkbookFile("a.xls"));
+
+    const TTempDir dir;
+    EXPECT_EQ(ReadForeignTable(dir.Write("RUN.CSV", "t;f\n0;1,5\n"), {}, 0, nullptr).Columns[1].Values[0], 1.5);
+    const std::string other = dir.Write("run.dat", "t;f\n0;1,5\n");
+    EXPECT_THROW_TEXT(ReadForeignTable(other, {}, 0, nullptr), Exception,
+                      "The file \"" + other + "\" is neither delimited text nor a workbook");
+}
+
 TEST(ForeignDelimited, CancelStopsTheRead)
 {
     const TTempDir dir;
