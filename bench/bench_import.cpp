@@ -8,8 +8,6 @@
 // The file (12 columns) is written once into $KELVIX_BENCH_DIR
 // (default /tmp/kelvix-bench).
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "core/document/GridData.h"
@@ -62,8 +61,10 @@ std::string WriteCsv(long rows)
         for (int c = 1; c < kColumns; ++c) {
             seed = seed * 1103515245U + 12345U;
             const double noise = static_cast<double>((seed >> 8) % 100000) / 100000.0;
-            if (c % 2 == 1) std::snprintf(cell, sizeof cell, ",%.4f", -25.0 * c - noise);
-            else std::snprintf(cell, sizeof cell, ",%.5f", 1.5 * c + noise);
+            if (c % 2 == 1)
+                std::snprintf(cell, sizeof cell, ",%.4f", -25.0 * c - noise);
+            else
+                std::snprintf(cell, sizeof cell, ",%.5f", 1.5 * c + noise);
             line += cell;
         }
         line += '\n';
@@ -109,7 +110,8 @@ TTimes PandasSeconds(const std::string& file)
 {
     // The distribution's Python, which has pandas, unless told otherwise.
     const char* python = std::getenv("KELVIX_PYTHON");
-    const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " -c \"import sys, time, pandas; t = time.perf_counter(); c = time.process_time(); "
+    const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") +
+                                " -c \"import sys, time, pandas; t = time.perf_counter(); c = time.process_time(); "
                                 "d = pandas.read_csv(sys.argv[1]); "
                                 "print(time.perf_counter() - t, time.process_time() - c, len(d))\" '" +
                                 file + "'";
@@ -156,21 +158,23 @@ int main(int argc, char** argv)
         const TTimes p = PandasSeconds(file);
         pandas.push_back(p.Wall);
         pandasCpu.push_back(p.Cpu);
-        std::printf("run %d: ReadDelimitedFile %.3f s (processor %.3f s), ImportForeignFile %.3f s, "
-                    "pandas.read_csv %.3f s (processor %.3f s)\n",
-                    run + 1, ours.back(), oursCpu.back(), whole.back(), pandas.back(), pandasCpu.back());
+        std::printf(
+            "run %d: ReadDelimitedFile %.3f s (processor %.3f s), ImportForeignFile %.3f s, "
+            "pandas.read_csv %.3f s (processor %.3f s)\n",
+            run + 1, ours.back(), oursCpu.back(), whole.back(), pandas.back(), pandasCpu.back());
     }
     const double ourSeconds = Median(ours), pandasSeconds = Median(pandas);
-    std::printf("median: ReadDelimitedFile %.3f s (%.0f MB/s), pandas.read_csv %.3f s (%.0f MB/s), ratio %.2fx\n",
-                ourSeconds, megabytes / ourSeconds, pandasSeconds, megabytes / pandasSeconds, pandasSeconds / ourSeconds);
+    std::printf("median: ReadDelimitedFile %.3f s (%.0f MB/s), pandas.read_csv %.3f s (%.0f MB/s), ratio %.2fx\n", ourSeconds,
+                megabytes / ourSeconds, pandasSeconds, megabytes / pandasSeconds, pandasSeconds / ourSeconds);
     std::printf("median: ImportForeignFile into a data document %.3f s, ratio to pandas.read_csv %.2fx\n", Median(whole),
                 pandasSeconds / Median(whole));
-    std::printf("median processor time: ReadDelimitedFile %.3f s, pandas.read_csv %.3f s, ratio %.2fx\n",
-                Median(oursCpu), Median(pandasCpu), Median(pandasCpu) / Median(oursCpu));
+    std::printf("median processor time: ReadDelimitedFile %.3f s, pandas.read_csv %.3f s, ratio %.2fx\n", Median(oursCpu),
+                Median(pandasCpu), Median(pandasCpu) / Median(oursCpu));
     // The reader's peak before the first whole import (which holds the table
     // and the document at once).
-    std::printf("peak RSS: ReadDelimitedFile %.0f MiB (the table's doubles %.0f MB), with ImportForeignFile %.0f MiB, "
-                "pandas %.0f MiB\n",
-                readerPeak, static_cast<double>(doubles) * 8.0 / 1e6, PeakMiB(RUSAGE_SELF), PeakMiB(RUSAGE_CHILDREN));
+    std::printf(
+        "peak RSS: ReadDelimitedFile %.0f MiB (the table's doubles %.0f MB), with ImportForeignFile %.0f MiB, "
+        "pandas %.0f MiB\n",
+        readerPeak, static_cast<double>(doubles) * 8.0 / 1e6, PeakMiB(RUSAGE_SELF), PeakMiB(RUSAGE_CHILDREN));
     return 0;
 }

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/base/Errors.h"
@@ -45,8 +44,10 @@ void ExpectValues(const TForeignColumn& column, const std::vector<double>& expec
 {
     ASSERT_EQ(column.Values.size(), expected.size()) << what;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (std::isnan(expected[i])) EXPECT_TRUE(std::isnan(column.Values[i])) << what << " row " << i;
-        else EXPECT_DOUBLE_EQ(column.Values[i], expected[i]) << what << " row " << i;
+        if (std::isnan(expected[i]))
+            EXPECT_TRUE(std::isnan(column.Values[i])) << what << " row " << i;
+        else
+            EXPECT_DOUBLE_EQ(column.Values[i], expected[i]) << what << " row " << i;
     }
 }
 
@@ -62,63 +63,187 @@ struct TExport {
     std::vector<std::size_t> TextCells = {};  // by column, when some are expected
 };
 
+// Little-endian UTF-16 with a byte order mark, as spreadsheet programs save
+// "Unicode text" (the test texts are UTF-8 with characters below U+0800).
+std::string Utf16Le(const std::string& utf8)
+{
+    std::string out = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xC0) c = ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
 constexpr double kMarch1 = 1709251200.0;  // 2024-03-01 00:00
 
 TEST(ForeignDelimited, ReadsTheLayoutsInstrumentsWrite)
 {
     const std::vector<TExport> exports = {
-        {"comma, point", "Time [s],F3 [Hz],D3\n0,-1.5,2e-6\n1,-2.25,3e-6\n", Delim::Comma, Dec::Point, 1,
-         {"Time [s]", "F3 [Hz]", "D3"}, {K::Number, K::Number, K::Number}, {{0, 1}, {-1.5, -2.25}, {2e-6, 3e-6}}},
-        {"semicolon, decimal comma", "Time;F3;D3\n0;-1,5;2,0\n1;-2,25;+3,5\n", Delim::Semicolon, Dec::Comma, 1,
-         {"Time", "F3", "D3"}, {K::Number, K::Number, K::Number}, {{0, 1}, {-1.5, -2.25}, {2, 3.5}}},
-        {"tab, decimal comma", "t\tf\n0,5\t10\n1,5\t11\n", Delim::Tab, Dec::Comma, 1, {"t", "f"}, {K::Number, K::Number},
+        {"comma, point",
+         "Time [s],F3 [Hz],D3\n0,-1.5,2e-6\n1,-2.25,3e-6\n",
+         Delim::Comma,
+         Dec::Point,
+         1,
+         {"Time [s]", "F3 [Hz]", "D3"},
+         {K::Number, K::Number, K::Number},
+         {{0, 1}, {-1.5, -2.25}, {2e-6, 3e-6}}},
+        {"semicolon, decimal comma",
+         "Time;F3;D3\n0;-1,5;2,0\n1;-2,25;+3,5\n",
+         Delim::Semicolon,
+         Dec::Comma,
+         1,
+         {"Time", "F3", "D3"},
+         {K::Number, K::Number, K::Number},
+         {{0, 1}, {-1.5, -2.25}, {2, 3.5}}},
+        {"tab, decimal comma",
+         "t\tf\n0,5\t10\n1,5\t11\n",
+         Delim::Tab,
+         Dec::Comma,
+         1,
+         {"t", "f"},
+         {K::Number, K::Number},
          {{0.5, 1.5}, {10, 11}}},
-        {"blanks", "  Time   F3   D3\n  0   -1.5   2\n  1  -2.5 3  \n", Delim::Space, Dec::Point, 1, {"Time", "F3", "D3"},
-         {K::Number, K::Number, K::Number}, {{0, 1}, {-1.5, -2.5}, {2, 3}}},
-        {"preamble, blank line, header", "Instrument: Q-4\nDate: 2024-03-01\n\nTime,F1\n0,5\n1,6\n", Delim::Comma,
-         Dec::Point, 4, {"Time", "F1"}, {K::Number, K::Number}, {{0, 1}, {5, 6}}},
-        {"preamble without header", "Serial,A-17\n0;1,5\n1;2,5\n", Delim::Semicolon, Dec::Comma, 0, {"", ""},
-         {K::Number, K::Number}, {{0, 1}, {1.5, 2.5}}},
-        {"quoted header and cells", "\"Time, s\",\"F \"\"3\"\"\"\n\"0.5\",1\n2,\"3;4\"\n", Delim::Comma, Dec::Point, 1,
-         {"Time, s", "F \"3\""}, {K::Number, K::Number}, {{0.5, 2}, {1, N}}, {0, 1}},
-        {"missing cells", "a,b,c\n1,2,3\n4,,6\n7,8\n", Delim::Comma, Dec::Point, 1, {"a", "b", "c"},
-         {K::Number, K::Number, K::Number}, {{1, 4, 7}, {2, N, 8}, {3, 6, N}}},
-        {"a note in a number column and a note column", "Time,F,Note\n0,1,\n1,2,added protein\n2,rinse,\n3,4,\n",
-         Delim::Comma, Dec::Point, 1, {"Time", "F", "Note"}, {K::Number, K::Number, K::Text},
-         {{0, 1, 2, 3}, {1, 2, N, 4}, {N, N, N, N}}, {0, 1, 0}},
-        {"notes beside one column of numbers", "Time,Event\n0,start\n1,\n2,stop\n", Delim::Comma, Dec::Point, 1,
-         {"Time", "Event"}, {K::Number, K::Text}, {{0, 1, 2}, {N, N, N}}},
-        {"key and value preamble, spreadsheet's trailing commas", "Instrument,Q-4,,\nTime,F1,D1,\n0,1,2,\n1,3,4,\n",
-         Delim::Comma, Dec::Point, 2, {"Time", "F1", "D1"}, {K::Number, K::Number, K::Number}, {{0, 1}, {1, 3}, {2, 4}}},
-        {"trailing delimiter", "a;b;\n1;2;\n3;4;\n", Delim::Semicolon, Dec::Point, 1, {"a", "b"}, {K::Number, K::Number},
-         {{1, 3}, {2, 4}}},
-        {"more fields than the header", "a,b\n1,2,9\n3,4\n", Delim::Comma, Dec::Point, 1, {"a", "b", ""},
-         {K::Number, K::Number, K::Number}, {{1, 3}, {2, 4}, {9, N}}},
+        {"blanks",
+         "  Time   F3   D3\n  0   -1.5   2\n  1  -2.5 3  \n",
+         Delim::Space,
+         Dec::Point,
+         1,
+         {"Time", "F3", "D3"},
+         {K::Number, K::Number, K::Number},
+         {{0, 1}, {-1.5, -2.5}, {2, 3}}},
+        {"preamble, blank line, header",
+         "Instrument: Q-4\nDate: 2024-03-01\n\nTime,F1\n0,5\n1,6\n",
+         Delim::Comma,
+         Dec::Point,
+         4,
+         {"Time", "F1"},
+         {K::Number, K::Number},
+         {{0, 1}, {5, 6}}},
+        {"preamble without header",
+         "Serial,A-17\n0;1,5\n1;2,5\n",
+         Delim::Semicolon,
+         Dec::Comma,
+         0,
+         {"", ""},
+         {K::Number, K::Number},
+         {{0, 1}, {1.5, 2.5}}},
+        {"quoted header and cells",
+         "\"Time, s\",\"F \"\"3\"\"\"\n\"0.5\",1\n2,\"3;4\"\n",
+         Delim::Comma,
+         Dec::Point,
+         1,
+         {"Time, s", "F \"3\""},
+         {K::Number, K::Number},
+         {{0.5, 2}, {1, N}},
+         {0, 1}},
+        {"missing cells",
+         "a,b,c\n1,2,3\n4,,6\n7,8\n",
+         Delim::Comma,
+         Dec::Point,
+         1,
+         {"a", "b", "c"},
+         {K::Number, K::Number, K::Number},
+         {{1, 4, 7}, {2, N, 8}, {3, 6, N}}},
+        {"a note in a number column and a note column",
+         "Time,F,Note\n0,1,\n1,2,added protein\n2,rinse,\n3,4,\n",
+         Delim::Comma,
+         Dec::Point,
+         1,
+         {"Time", "F", "Note"},
+         {K::Number, K::Number, K::Text},
+         {{0, 1, 2, 3}, {1, 2, N, 4}, {N, N, N, N}},
+         {0, 1, 0}},
+        {"notes beside one column of numbers",
+         "Time,Event\n0,start\n1,\n2,stop\n",
+         Delim::Comma,
+         Dec::Point,
+         1,
+         {"Time", "Event"},
+         {K::Number, K::Text},
+         {{0, 1, 2}, {N, N, N}}},
+        {"key and value preamble, spreadsheet's trailing commas",
+         "Instrument,Q-4,,\nTime,F1,D1,\n0,1,2,\n1,3,4,\n",
+         Delim::Comma,
+         Dec::Point,
+         2,
+         {"Time", "F1", "D1"},
+         {K::Number, K::Number, K::Number},
+         {{0, 1}, {1, 3}, {2, 4}}},
+        {"trailing delimiter", "a;b;\n1;2;\n3;4;\n", Delim::Semicolon, Dec::Point, 1, {"a", "b"}, {K::Number, K::Number}, {{1, 3}, {2, 4}}},
+        {"more fields than the header",
+         "a,b\n1,2,9\n3,4\n",
+         Delim::Comma,
+         Dec::Point,
+         1,
+         {"a", "b", ""},
+         {K::Number, K::Number, K::Number},
+         {{1, 3}, {2, 4}, {9, N}}},
         {"no header", "1,2\n3,4\n", Delim::Comma, Dec::Point, 0, {"", ""}, {K::Number, K::Number}, {{1, 3}, {2, 4}}},
-        {"date and time of day", "Date;Time;F\n01.03.2024;12:00:00;1\n01.03.2024;12:00:01,5;2\n02.03.2024;12:01;3\n",
-         Delim::Semicolon, Dec::Point, 1, {"Date", "Time", "F"}, {K::Date, K::TimeOfDay, K::Number},
+        {"date and time of day",
+         "Date;Time;F\n01.03.2024;12:00:00;1\n01.03.2024;12:00:01,5;2\n02.03.2024;12:01;3\n",
+         Delim::Semicolon,
+         Dec::Point,
+         1,
+         {"Date", "Time", "F"},
+         {K::Date, K::TimeOfDay, K::Number},
          {{kMarch1, kMarch1, kMarch1 + 86400}, {43200, 43201.5, 43260}, {1, 2, 3}}},
-        {"date and time in one cell", "Timestamp,F\n2024-03-01T12:00:00,1\n2024-03-01 12:00:01.25,2\n", Delim::Comma,
-         Dec::Point, 1, {"Timestamp", "F"}, {K::DateTime, K::Number}, {{kMarch1 + 43200, kMarch1 + 43201.25}, {1, 2}}},
-        {"CR line ends", "a,b\r1,2\r\r3,4\r", Delim::Comma, Dec::Point, 1, {"a", "b"}, {K::Number, K::Number},
-         {{1, 3}, {2, 4}}},
-        {"byte order mark and CR LF", "\xEF\xBB\xBF" "a\tb\r\n1\t2\r\n", Delim::Tab, Dec::Point, 1, {"a", "b"},
-         {K::Number, K::Number}, {{1}, {2}}},
+        {"date and time in one cell",
+         "Timestamp,F\n2024-03-01T12:00:00,1\n2024-03-01 12:00:01.25,2\n",
+         Delim::Comma,
+         Dec::Point,
+         1,
+         {"Timestamp", "F"},
+         {K::DateTime, K::Number},
+         {{kMarch1 + 43200, kMarch1 + 43201.25}, {1, 2}}},
+        {"CR line ends", "a,b\r1,2\r\r3,4\r", Delim::Comma, Dec::Point, 1, {"a", "b"}, {K::Number, K::Number}, {{1, 3}, {2, 4}}},
+        {"byte order mark and CR LF",
+         "\xEF\xBB\xBF"
+         "a\tb\r\n1\t2\r\n",
+         Delim::Tab,
+         Dec::Point,
+         1,
+         {"a", "b"},
+         {K::Number, K::Number},
+         {{1}, {2}}},
+        {"UTF-16 with its byte order mark",
+         Utf16Le("Zeit\tTemp [\u00B0C]\r\n0\t24,5\r\n"),
+         Delim::Tab,
+         Dec::Comma,
+         1,
+         {"Zeit", "Temp [\u00B0C]"},
+         {K::Number, K::Number},
+         {{0}, {24.5}}},
+        {"8-bit caption",
+         "Time;Temp [\xB0"
+         "C]\n0;24,5\n",
+         Delim::Semicolon,
+         Dec::Comma,
+         1,
+         {"Time", "Temp [\u00B0C]"},
+         {K::Number, K::Number},
+         {{0}, {24.5}}},
         {"one column", "F\n1.5\n2.5\n", Delim::Comma, Dec::Point, 1, {"F"}, {K::Number}, {{1.5, 2.5}}},
     };
+    const TTempDir dir;
     for (const TExport& e : exports) {
-        SCOPED_TRACE(e.Name);
-        const TForeignTable t = ReadDelimitedText(e.Text, {}, 0, nullptr);
-        EXPECT_EQ(t.Delimiter, e.Delimiter);
-        EXPECT_EQ(t.Decimal, e.Decimal);
-        EXPECT_EQ(t.HeaderLine, e.HeaderLine);
-        ASSERT_EQ(t.Columns.size(), e.Names.size());
-        EXPECT_EQ(t.RowCount, e.Values[0].size());
-        for (std::size_t c = 0; c < e.Names.size(); ++c) {
-            EXPECT_EQ(t.Columns[c].Name, e.Names[c]) << c;
-            EXPECT_EQ(t.Columns[c].Kind, e.Kinds[c]) << c;
-            ExpectValues(t.Columns[c], e.Values[c], "column " + std::to_string(c));
-            EXPECT_EQ(t.Columns[c].TextCells, e.TextCells.empty() ? 0 : e.TextCells[c]) << c;
+        // From memory and from a file: the same table.
+        for (const TForeignTable& t :
+             {ReadDelimitedText(e.Text, {}, 0, nullptr), ReadDelimitedFile(dir.Write("export.csv", e.Text), {}, 0, nullptr)}) {
+            SCOPED_TRACE(e.Name);
+            EXPECT_EQ(t.Delimiter, e.Delimiter);
+            EXPECT_EQ(t.Decimal, e.Decimal);
+            EXPECT_EQ(t.HeaderLine, e.HeaderLine);
+            ASSERT_EQ(t.Columns.size(), e.Names.size());
+            EXPECT_EQ(t.RowCount, e.Values[0].size());
+            for (std::size_t c = 0; c < e.Names.size(); ++c) {
+                EXPECT_EQ(t.Columns[c].Name, e.Names[c]) << c;
+                EXPECT_EQ(t.Columns[c].Kind, e.Kinds[c]) << c;
+                ExpectValues(t.Columns[c], e.Values[c], "column " + std::to_string(c));
+                EXPECT_EQ(t.Columns[c].TextCells, e.TextCells.empty() ? 0 : e.TextCells[c]) << c;
+            }
         }
     }
 }
@@ -131,13 +256,11 @@ TEST(ForeignDelimited, DateOrderFollowsTheCells)
         double Expected;  // the first cell
     };
     const std::vector<TCase> cases = {
-        {"2024-03-01", "2024-03-02", kMarch1},
-        {"2024/03/01", "2024/03/02", kMarch1},
-        {"01.03.2024", "02.03.2024", kMarch1},
-        {"3/1/2024", "3/2/2024", kMarch1},     // slashes: month first
-        {"3/1/2024", "3/13/2024", kMarch1},    // a day above 12 in second place
-        {"1/3/2024", "13/3/2024", kMarch1},    // ... or in first place
-        {"01-03-2024", "02-03-2024", kMarch1},  // dashes: day first
+        {"2024-03-01", "2024-03-02", kMarch1},   {"2024/03/01", "2024/03/02", kMarch1},
+        {"01.03.2024", "02.03.2024", kMarch1},   {"3/1/2024", "3/2/2024", kMarch1},  // slashes: month first
+        {"3/1/2024", "3/13/2024", kMarch1},                                          // a day above 12 in second place
+        {"1/3/2024", "13/3/2024", kMarch1},                                          // ... or in first place
+        {"01-03-2024", "02-03-2024", kMarch1},                                       // dashes: day first
         {"29.02.2000", "31.12.99", 951782400.0},
     };
     for (const TCase& c : cases) {
@@ -237,6 +360,20 @@ TEST(ForeignDelimited, BadInputNamesTheFile)
     const std::string missing = (std::filesystem::temp_directory_path() / "kelvix-no-such-dir" / "m.csv").string();
     EXPECT_THROW_TEXT(ReadDelimitedFile(missing, {}, 0, nullptr), Exception, "Cannot open file \"" + missing + "\"");
     EXPECT_THROW_TEXT(ReadDelimitedText("", {}, 0, nullptr), Exception, "The text is empty");
+}
+
+TEST(ForeignDelimited, FileKindByExtension)
+{
+    for (const char* name : {"a.csv", "b.TSV", "dir.x/c.Txt"}) EXPECT_TRUE(IsDelimitedTextFile(name)) << name;
+    for (const char* name : {"a.xlsx", "csv", "dir.csv/data", "a.csv.ktd"}) EXPECT_FALSE(IsDelimitedTextFile(name)) << name;
+    EXPECT_TRUE(IsWorkbookFile("Run 3.XLSX"));
+    EXPECT_FALSE(IsWorkbookFile("a.xls"));
+
+    const TTempDir dir;
+    EXPECT_EQ(ReadForeignTable(dir.Write("RUN.CSV", "t;f\n0;1,5\n"), {}, 0, nullptr).Columns[1].Values[0], 1.5);
+    const std::string other = dir.Write("run.dat", "t;f\n0;1,5\n");
+    EXPECT_THROW_TEXT(ReadForeignTable(other, {}, 0, nullptr), Exception,
+                      "The file \"" + other + "\" is neither delimited text nor a workbook");
 }
 
 TEST(ForeignDelimited, CancelStopsTheRead)

@@ -7,8 +7,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -42,7 +42,10 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- cells ---------------------------------------------------------------
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view s)
 {
@@ -171,7 +174,10 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d)
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 std::optional<double> ParseDate(std::string_view s, TDateOrder order)
 {
@@ -179,18 +185,20 @@ std::optional<double> ParseDate(std::string_view s, TDateOrder order)
     if (!d) return std::nullopt;
     int year = 0, month = 0, day = 0, yearDigits = 0;
     switch (order) {
-    case TDateOrder::YearMonthDay:
-        year = d->Part[0], month = d->Part[1], day = d->Part[2], yearDigits = d->Digits[0];
-        break;
-    case TDateOrder::DayMonthYear:
-        day = d->Part[0], month = d->Part[1], year = d->Part[2], yearDigits = d->Digits[2];
-        break;
-    case TDateOrder::MonthDayYear:
-        month = d->Part[0], day = d->Part[1], year = d->Part[2], yearDigits = d->Digits[2];
-        break;
+        case TDateOrder::YearMonthDay:
+            year = d->Part[0], month = d->Part[1], day = d->Part[2], yearDigits = d->Digits[0];
+            break;
+        case TDateOrder::DayMonthYear:
+            day = d->Part[0], month = d->Part[1], year = d->Part[2], yearDigits = d->Digits[2];
+            break;
+        case TDateOrder::MonthDayYear:
+            month = d->Part[0], day = d->Part[1], year = d->Part[2], yearDigits = d->Digits[2];
+            break;
     }
-    if (yearDigits == 2) year += year < 70 ? 2000 : 1900;
-    else if (yearDigits != 4) return std::nullopt;
+    if (yearDigits == 2)
+        year += year < 70 ? 2000 : 1900;
+    else if (yearDigits != 4)
+        return std::nullopt;
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12 || day < 1) return std::nullopt;
     if (day > kDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0)) return std::nullopt;
@@ -260,22 +268,22 @@ TCell ReadCell(std::string_view text, const TColumnSyntax& column, bool commaDec
     if (text.empty()) return TCell::Blank;
     std::optional<double> v;
     switch (column.Kind) {
-    case TForeignCellKind::Number:
-        v = ParseNumber(text, commaDecimal);
-        break;
-    case TForeignCellKind::Text:
-        // Numbers among the notes keep their values; the rest is no fault.
-        if (const auto n = ParseNumber(text, commaDecimal)) value = *n;
-        return TCell::Value;
-    case TForeignCellKind::Date:
-        v = ParseDate(text, column.Order);
-        break;
-    case TForeignCellKind::TimeOfDay:
-        v = ParseTimeOfDay(text);
-        break;
-    case TForeignCellKind::DateTime:
-        v = ParseDateTime(text, column.Order);
-        break;
+        case TForeignCellKind::Number:
+            v = ParseNumber(text, commaDecimal);
+            break;
+        case TForeignCellKind::Text:
+            // Numbers among the notes keep their values; the rest is no fault.
+            if (const auto n = ParseNumber(text, commaDecimal)) value = *n;
+            return TCell::Value;
+        case TForeignCellKind::Date:
+            v = ParseDate(text, column.Order);
+            break;
+        case TForeignCellKind::TimeOfDay:
+            v = ParseTimeOfDay(text);
+            break;
+        case TForeignCellKind::DateTime:
+            v = ParseDateTime(text, column.Order);
+            break;
     }
     if (!v) return TCell::Text;
     value = *v;
@@ -293,14 +301,14 @@ struct TSyntax {
 char DelimiterChar(TForeignDelimiter d)
 {
     switch (d) {
-    case TForeignDelimiter::Semicolon:
-        return ';';
-    case TForeignDelimiter::Tab:
-        return '\t';
-    case TForeignDelimiter::Space:
-        return ' ';
-    default:
-        return ',';
+        case TForeignDelimiter::Semicolon:
+            return ';';
+        case TForeignDelimiter::Tab:
+            return '\t';
+        case TForeignDelimiter::Space:
+            return ' ';
+        default:
+            return ',';
     }
 }
 
@@ -309,7 +317,10 @@ TSyntax SyntaxOf(TForeignDelimiter delimiter, bool commaDecimal)
     return {DelimiterChar(delimiter), delimiter == TForeignDelimiter::Space, commaDecimal};
 }
 
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool IsLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
 
 // After a line end at p (CR, LF or CR LF); nullptr when a CR ends the
 // buffer and its LF may still follow.
@@ -453,8 +464,8 @@ std::size_t ModeOf(std::vector<std::size_t> counts)
 // and read best as values; ties go to the earlier candidate.
 TForeignDelimiter DetectDelimiter(std::string_view sample, bool wholeInput)
 {
-    static constexpr TForeignDelimiter kCandidates[] = {TForeignDelimiter::Tab, TForeignDelimiter::Semicolon,
-                                                        TForeignDelimiter::Comma, TForeignDelimiter::Space};
+    static constexpr TForeignDelimiter kCandidates[] = {TForeignDelimiter::Tab, TForeignDelimiter::Semicolon, TForeignDelimiter::Comma,
+                                                        TForeignDelimiter::Space};
     TForeignDelimiter best = TForeignDelimiter::Comma;
     double bestShare = -1;
     for (TForeignDelimiter candidate : kCandidates) {
@@ -573,6 +584,39 @@ std::string Subject(const std::string& fileName)
     throw Exception(Subject(fileName) + " " + what);
 }
 
+// Captions in an 8-bit code page (a degree sign as one byte) become UTF-8 as
+// if they were Latin-1; valid UTF-8 stays as it is.
+bool IsUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+void MakeUtf8(std::string& s)
+{
+    if (IsUtf8(s)) return;
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    s = std::move(out);
+}
+
 // Binary data renamed to a text extension: NUL bytes, or many control
 // characters. Bytes above 127 are fine (UTF-8 or an 8-bit code page).
 bool LooksBinary(std::string_view sample)
@@ -678,7 +722,10 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
 
     std::size_t dataRecords = 0, dataBytes = 0;
     for (const TSampleRecord& r : records) {
-        if (r.Line == header) layout.Names = r.Fields;
+        if (r.Line == header) {
+            layout.Names = r.Fields;
+            for (std::string& name : layout.Names) MakeUtf8(name);
+        }
         if (r.Line < data) continue;
         ++dataRecords;
         for (const std::string& f : r.Fields) dataBytes += f.size() + 1;
@@ -751,7 +798,8 @@ public:
         }
         if (FTable.RowCount == 0) Fail(fileName, "has no data rows");
         const bool anyNumber = std::any_of(FTable.Columns.begin(), FTable.Columns.end(), [](const TForeignColumn& c) {
-            return c.Kind != TForeignCellKind::Text && std::any_of(c.Values.begin(), c.Values.end(), [](double v) { return !std::isnan(v); });
+            return c.Kind != TForeignCellKind::Text &&
+                   std::any_of(c.Values.begin(), c.Values.end(), [](double v) { return !std::isnan(v); });
         });
         if (!anyNumber) Fail(fileName, "has no columns with numbers");
         FTable.Delimiter = FLayout.Delimiter;
@@ -766,8 +814,10 @@ private:
         const std::size_t c = FTable.Columns.size();
         TForeignColumn column;
         if (c < FLayout.Names.size()) column.Name = FLayout.Names[c];
-        if (c < FLayout.Columns.size()) FSyntax.push_back(FLayout.Columns[c]);
-        else FSyntax.emplace_back();
+        if (c < FLayout.Columns.size())
+            FSyntax.push_back(FLayout.Columns[c]);
+        else
+            FSyntax.emplace_back();
         column.Kind = FSyntax.back().Kind;
         if (FTable.RowCount > 0) column.Values.assign(FTable.RowCount, kNaN);
         if (c < FLayoutColumns) {
@@ -829,7 +879,10 @@ private:
         }
         const std::size_t before = FTable.RowCount;
         CommitRow(FFields.size());
-        if (FTable.RowCount > before) FTable.PreviewRows.push_back(FFields);
+        if (FTable.RowCount > before) {
+            for (std::string& cell : FFields) MakeUtf8(cell);
+            FTable.PreviewRows.push_back(FFields);
+        }
     }
 
     // The main path: one record straight from the buffer; numbers without
@@ -978,19 +1031,70 @@ std::string_view SampleOf(std::string_view text, bool wholeInput, bool& sampleIs
     return sample;
 }
 
-[[noreturn]] void FailLongLine(const std::string& fileName) { Fail(fileName, "has a line longer than 16 MB"); }
-
-
-TForeignTable ReadText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+[[noreturn]] void FailLongLine(const std::string& fileName)
 {
-    const std::string noName;
+    Fail(fileName, "has a line longer than 16 MB");
+}
+
+// Spreadsheet programs save "Unicode text" as UTF-16 with a byte order mark.
+bool IsUtf16(std::string_view bytes)
+{
+    return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string Utf16ToUtf8(std::string_view bytes)
+{
+    const bool little = bytes[0] == '\xFF';
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<std::uint32_t>(little ? a | (b << 8) : (a << 8) | b);
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        // A NUL stays a NUL: the text check then reports it.
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+TForeignTable ReadText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress,
+                       const std::string& fileName)
+{
+    if (IsUtf16(text)) return ReadText(Utf16ToUtf8(text), options, maxRows, progress, fileName);
     CheckProgress(progress, 0, text.size());
     const std::string_view body = SkipBom(text);
-    if (body.empty()) Fail(noName, "is empty");
+    if (body.empty()) Fail(fileName, "is empty");
     bool sampleIsWhole = false;
     const std::string_view sample = SampleOf(body, true, sampleIsWhole);
-    const TLayout layout = DetectLayout(sample, sampleIsWhole, options, noName);
-    TTableBuilder builder(layout, maxRows, body.size(), noName);
+    const TLayout layout = DetectLayout(sample, sampleIsWhole, options, fileName);
+    TTableBuilder builder(layout, maxRows, body.size(), fileName);
     const char* p = body.data();
     const char* end = p + body.size();
     const char* blockEnd = p;
@@ -999,10 +1103,10 @@ TForeignTable ReadText(const std::string& text, const TForeignReadOptions& optio
         const char* from = std::max(blockEnd, p);
         blockEnd = from + std::min(static_cast<std::size_t>(end - from), kBlockBytes);
         p = builder.Parse(p, blockEnd, blockEnd == end);
-        if (static_cast<std::size_t>(blockEnd - p) > kMaxLineBytes) FailLongLine(noName);
+        if (static_cast<std::size_t>(blockEnd - p) > kMaxLineBytes) FailLongLine(fileName);
         CheckProgress(progress, static_cast<std::uint64_t>(p - text.data()), text.size());
     }
-    return builder.Finish(noName);
+    return builder.Finish(fileName);
 }
 
 TForeignTable ReadFile(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
@@ -1043,6 +1147,18 @@ TForeignTable ReadFile(const std::string& fileName, const TForeignReadOptions& o
         }
     };
     fill();
+    if (IsUtf16(std::string_view(buffer.get(), have))) {
+        // Converted whole: such files are small, and UTF-8 is what the rows are read in.
+        std::string bytes(buffer.get(), have);
+        buffer.reset();
+        for (char chunk[65536]; !atEof;) {
+            const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+            if (n == 0 && std::ferror(file.get())) throw Exception("Error reading file \"" + fileName + "\"");
+            atEof = n == 0;
+            bytes.append(chunk, n);
+        }
+        return ReadText(bytes, options, maxRows, progress, fileName);
+    }
     std::size_t start = 0;
     if (have >= 3 && std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0) start = 3;
     const std::string_view body(buffer.get() + start, have - start);
@@ -1072,7 +1188,7 @@ TForeignTable ReadFile(const std::string& fileName, const TForeignReadOptions& o
 TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
 {
     try {
-        return ReadText(text, options, maxRows, progress);
+        return ReadText(text, options, maxRows, progress, "");
     } catch (const std::bad_alloc&) {
         Fail("", "is too large to read into memory");
     }

@@ -24,12 +24,17 @@ bool HasExtension(const std::string& fileName, std::initializer_list<const char*
 
 }  // namespace
 
-bool IsDelimitedTextFile(const std::string& fileName) { return HasExtension(fileName, {".csv", ".tsv", ".txt"}); }
+bool IsDelimitedTextFile(const std::string& fileName)
+{
+    return HasExtension(fileName, {".csv", ".tsv", ".txt"});
+}
 
-bool IsWorkbookFile(const std::string& fileName) { return HasExtension(fileName, {".xlsx"}); }
+bool IsWorkbookFile(const std::string& fileName)
+{
+    return HasExtension(fileName, {".xlsx"});
+}
 
-TForeignTable ReadForeignTable(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows,
-                               IProgress* progress)
+TForeignTable ReadForeignTable(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
 {
     if (IsWorkbookFile(fileName)) return ReadWorkbookFile(fileName, options, maxRows, progress);
     if (IsDelimitedTextFile(fileName)) return ReadDelimitedFile(fileName, options, maxRows, progress);
