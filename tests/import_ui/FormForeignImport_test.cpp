@@ -1,0 +1,178 @@
+// The import dialog of other instruments' exports.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "support_ui/DialogTestSupport.h"
+#include "core/base/SectionedStore.h"
+#include "import/foreign/ForeignTable.h"
+#include "import/ui/FormForeignImport.h"
+
+namespace kelvix::testing {
+namespace {
+
+using ui::ForeignHeaderKey;
+using ui::TFormForeignImport;
+
+const char* const kExport =
+    "Time [s];F1 [Hz];F3 [Hz];D1 [ppm];D3 [ppm];Temperature [C]\n"
+    "0,0;4950000,0;14850000,0;1,50;2,50;25,0\n"
+    "1,0;4949999,5;14849998,0;1,52;2,55;25,0\n"
+    "2,0;4949999,0;14849996,5;1,54;2,60;25,1\n"
+    "3,0;4949998,5;14849995,0;1,56;2,65;25,1\n";
+
+class FormForeignImportTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& content) const
+    {
+        const std::string path = Dir.filePath(QString::fromStdString(name)).toStdString();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    static QStringList Roles(const TFormForeignImport& dialog)
+    {
+        QStringList roles;
+        for (int c = 0; c < dialog.asgPreview->columnCount(); ++c) roles << dialog.RoleCombo(c)->currentText();
+        return roles;
+    }
+    static QString Caption(const TFormForeignImport& dialog, int column)
+    {
+        return dialog.asgPreview->horizontalHeaderItem(column)->text();
+    }
+
+    QTemporaryDir Dir;
+    TMemoryUserStore Store;
+};
+
+TEST_F(FormForeignImportTest, ShowsWhatWasDetectedAndProposesTheRecognisedRoles)
+{
+    TFormForeignImport dialog(Write("run.csv", kExport), {}, Store);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import measurement - run.csv"));
+    EXPECT_EQ(dialog.cbDelimiter->currentText(), QStringLiteral("Automatic (semicolon)"));
+    EXPECT_EQ(dialog.cbDecimal->currentText(), QStringLiteral("Automatic (comma)"));
+    EXPECT_EQ(dialog.seHeaderLine->text(), QStringLiteral("Automatic (1)"));
+    EXPECT_FALSE(dialog.cbSheet->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.lblError->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.btnOK->isEnabled());
+    ASSERT_EQ(dialog.asgPreview->columnCount(), 6);
+    EXPECT_EQ(dialog.asgPreview->rowCount(), 5);  // the roles and four rows
+    EXPECT_EQ(Caption(dialog, 2), QStringLiteral("F3 [Hz]"));
+    EXPECT_EQ(Roles(dialog), (QStringList{"Time", "F1", "F3", "D1", "D3", "Temperature"}));
+    // Every overtone up to 13, the time units, Other and Skip are offered.
+    const QComboBox* role = dialog.RoleCombo(0);
+    for (const char* text : {"Time [min]", "Time [h]", "Date", "Time of day", "F13", "D13", "Other", "Skip"}) {
+        EXPECT_GE(role->findText(QString::fromLatin1(text)), 0) << text;
+    }
+}
+
+TEST_F(FormForeignImportTest, ChangedReadingOptionsReadThePreviewAgain)
+{
+    TFormForeignImport dialog(Write("run.csv", kExport), {}, Store);
+    dialog.seHeaderLine->setValue(0);  // no header: the captions become a row
+    ASSERT_EQ(dialog.asgPreview->columnCount(), 6);
+    EXPECT_EQ(dialog.asgPreview->rowCount(), 6);
+    EXPECT_EQ(dialog.asgPreview->item(1, 2)->text(), QStringLiteral("F3 [Hz]"));
+
+    dialog.seHeaderLine->setValue(-1);
+    dialog.cbDelimiter->setCurrentText(QStringLiteral("Tab"));  // one column holding whole lines
+    EXPECT_NE(dialog.asgPreview->columnCount(), 6);
+
+    // An unreadable file names its fault in red and cannot be accepted.
+    std::string binary("\x00\x01\x02\xff\xfe", 5);
+    for (int i = 0; i < 200; ++i) binary += static_cast<char>((i * 53) & 0xff);
+    TFormForeignImport broken(Write("broken.csv", binary), {}, Store);
+    EXPECT_TRUE(broken.lblError->isVisibleTo(&broken));
+    EXPECT_FALSE(broken.lblError->text().isEmpty());
+    EXPECT_FALSE(broken.btnOK->isEnabled());
+    EXPECT_EQ(broken.asgPreview->columnCount(), 0);
+}
+
+TEST_F(FormForeignImportTest, ContradictoryRolesKeepTheDialogOpenUntilMended)
+{
+    TFormForeignImport dialog(Write("run.csv", kExport), {}, Store);
+    dialog.show();
+    dialog.RoleCombo(1)->setCurrentText(QStringLiteral("F3"));  // two columns for F3
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.lblError->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.btnOK->isEnabled());
+
+    dialog.RoleCombo(1)->setCurrentText(QStringLiteral("Skip"));
+    EXPECT_TRUE(dialog.btnOK->isEnabled());
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const TForeignImportOptions& chosen = dialog.Options();
+    ASSERT_EQ(chosen.Mapping.size(), 6U);
+    EXPECT_EQ(chosen.Mapping[1].Role, TForeignRole::Skip);
+    EXPECT_EQ(chosen.Mapping[2], (TForeignColumnMap{TForeignRole::Frequency, 1, 3, 1.0}));
+    EXPECT_EQ(chosen.Read.Delimiter, TForeignDelimiter::Auto);
+}
+
+TEST_F(FormForeignImportTest, TheLastMappingIsProposedForTheSameHeaderOnly)
+{
+    {
+        TFormForeignImport dialog(Write("first.csv", kExport), {}, Store);
+        dialog.RoleCombo(5)->setCurrentText(QStringLiteral("Other"));
+        dialog.cbDecimal->setCurrentText(QStringLiteral("Comma"));
+        dialog.btnOK->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    // The same captions in another case: the same header.
+    std::string same = kExport;
+    same.replace(0, 4, "TIME");
+    TFormForeignImport again(Write("second.csv", same), {}, Store);
+    EXPECT_EQ(again.RoleCombo(5)->currentText(), QStringLiteral("Other"));
+    EXPECT_EQ(again.cbDecimal->currentText(), QStringLiteral("Comma"));
+
+    std::string other = kExport;
+    other.replace(other.find("Temperature [C]"), 15, "Temp [C]");
+    TFormForeignImport different(Write("third.csv", other), {}, Store);
+    EXPECT_EQ(different.RoleCombo(5)->currentText(), QStringLiteral("Temperature"));
+    EXPECT_EQ(different.cbDecimal->currentIndex(), 0);
+}
+
+TEST_F(FormForeignImportTest, SeveralSensorsOfferTheirRolesAndAreShown)
+{
+    const char* const twoSensors =
+        "Time [s];F1 [Hz];F3 [Hz];D3 [ppm];Time 2 [s];F1 2 [Hz];F3 2 [Hz];D3 2 [ppm]\n"
+        "0,0;4950000,0;14850000,0;2,50;0,0;4960000,0;14880000,0;2,40\n"
+        "1,0;4949999,5;14849998,0;2,55;1,0;4959999,0;14879997,0;2,46\n"
+        "2,0;4949999,0;14849996,5;2,60;2,0;4959998,0;14879994,0;2,52\n";
+    // A remembered mapping puts the second half on sensor 2.
+    const std::string file = Write("two.csv", twoSensors);
+    const TForeignTable table = ReadForeignTable(file, {}, 0, nullptr);
+    std::vector<std::string> captions;
+    for (const TForeignColumn& column : table.Columns) captions.push_back(column.Name);
+    Store.WriteString("ForeignImport", ForeignHeaderKey(captions), "Time|F1|F3|D3|S2:Time|S2:F1|S2:F3|S2:D3;auto;auto;-1");
+
+    TFormForeignImport dialog(file, {}, Store);
+    EXPECT_EQ(Roles(dialog), (QStringList{"Time", "F1", "F3", "D3", "S2:Time", "S2:F1", "S2:F3", "S2:D3"}));
+    EXPECT_GE(dialog.RoleCombo(0)->findText(QStringLiteral("S2:Temperature")), 0);
+    dialog.resize(1280, 800);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(ScreenshotPath(QStringLiteral("foreign_import_dialog.png"))));
+    dialog.btnOK->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Options().Mapping[6], (TForeignColumnMap{TForeignRole::Frequency, 2, 3, 1.0}));
+}
+
+TEST(ForeignHeaderKey, SameCaptionsInAnyCaseGiveTheSameKey)
+{
+    EXPECT_EQ(ForeignHeaderKey({"Time [s]", "F3"}), ForeignHeaderKey({"TIME [S]", "f3"}));
+    EXPECT_NE(ForeignHeaderKey({"Time [s]", "F3"}), ForeignHeaderKey({"F3", "Time [s]"}));
+    EXPECT_NE(ForeignHeaderKey({"ab", "c"}), ForeignHeaderKey({"a", "bc"}));
+    EXPECT_NE(ForeignHeaderKey({"Time"}), ForeignHeaderKey({"Time", ""}));
+}
+
+}  // namespace
+}  // namespace kelvix::testing
