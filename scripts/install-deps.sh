@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6help6
   libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev
-  libxlsxwriter-dev
+  libxlsxwriter-dev libminizip-dev libexpat1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmuparser-dev
   libgl-dev

@@ -51,7 +51,11 @@ TEST_F(FileFormatTest, DetectionByContentAndExtension)
         {"f.KSOD", AcquisitionBinaryStart(kAcquisitionFileID), TKFileType::kftKavelData, 2},
         {"g.ksd", AcquisitionBinaryStart(kAcquisitionFileID + 1), TKFileType::kftUnknown, -1},
         {"h.ksd", acqText, TKFileType::kftKavelData, 1},
-        {"h.txt", acqText, TKFileType::kftUnknown, -1},
+        // Other instruments' exports go by their extension, whatever they hold.
+        {"h.txt", acqText, TKFileType::kftForeignTable, 1},
+        {"m.CSV", "", TKFileType::kftForeignTable, 1},
+        {"m.tsv", KelvixBinaryStart(kKelvixFileID), TKFileType::kftForeignTable, 1},
+        {"m.Xlsx", "PK", TKFileType::kftForeignTable, 2},
         {"i.ksd", " Kavel data file 1.0\r\n", TKFileType::kftKavelData, 1},
         {"j.ksd", "    Kavel data file 1.0\r\n", TKFileType::kftUnknown, -1},  // beyond the first 18 bytes
         {"k.ktd", "Created by Kelvix\r\n", TKFileType::kftUnknown, -1},       // too short for the identifier

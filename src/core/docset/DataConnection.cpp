@@ -157,6 +157,8 @@ std::int32_t TDataConnection::GetXtalCountIfKavel401Data() const
     if (!FGridData || TrimText(FGridData->GetFileName()).empty()) return -1;
     const TKFileFormat& format = FGridData->FileFormat();
     if (format.FileType == TKFileType::kftKavelData && format.Version == 2) return FGridData->GetXtalCount();
+    // An export of several sensors splits like a binary acquisition file.
+    if (format.FileType == TKFileType::kftForeignTable) return FGridData->GetXtalCount();
     return -1;
 }
 

@@ -114,6 +114,11 @@ void SplitFields(std::string_view line, bool AcquisitionMode, std::vector<std::s
 
 std::string DateTimeNowText() { return UserLocale().FormatDateTimeText(Clock().Now()); }
 
+bool IsForeignTableExt(const std::string& ext)
+{
+    return SameText(ext, ".csv") || SameText(ext, ".tsv") || SameText(ext, ".txt") || SameText(ext, ".xlsx");
+}
+
 }  // namespace
 
 // ---- Kind detection ----------------------------------------------------------------
@@ -123,6 +128,9 @@ TKFileFormat GetFileFormat(const std::string& FileName)
     TKFileFormat format{TKFileType::kftUnknown, -1};
     try {
         const std::string ext = ExtractFileExt(FileName);
+        // Other instruments' exports go by their extension alone: their
+        // reader tells what is wrong with the content.
+        if (IsForeignTableExt(ext)) return {TKFileType::kftForeignTable, SameText(ext, ".xlsx") ? 2 : 1};
         format.Version = DataFileVersion(FileName);
         if (format.Version != -1) {
             if (ext.empty() || SameText(ext, ".~td")) format.FileType = TKFileType::kftKelvixTempData;
@@ -231,6 +239,12 @@ void TGridData::ReadDataFile(const std::string& sFileName, const TKFileFormat& F
                 throw Exception("Unimplemented Kavel FileType");
             }
             break;
+        case TKFileType::kftForeignTable: {
+            const auto& importer = DocumentHooks().ImportForeignTable;
+            if (!importer) throw Exception("Importing other instruments' exports is not available; cannot open \"" + sFileName + "\"");
+            importer(*this, sFileName, Progress);
+            break;
+        }
         default: throw Exception("File format does not match file extension or the file has been corrupted");
     }
 }
@@ -513,7 +527,9 @@ bool TGridData::Save(IPromptService* SaveDialog)
         if (!saved) FFileName = oldFileName;
         return saved;
     }
-    if (SameText(ext, ".ksd") || SameText(ext, ".ksod")) return SaveAs(SaveDialog);
+    // Files of the acquisition program and other instruments' exports are
+    // never overwritten.
+    if (SameText(ext, ".ksd") || SameText(ext, ".ksod") || IsForeignTableExt(ext)) return SaveAs(SaveDialog);
     if (TrimText(FFileName).empty()) return SaveAs(SaveDialog);
 
     if (FFileFormat.Version == 1 && (FNotes->Modified() || FModelSettingsChanged)) {
