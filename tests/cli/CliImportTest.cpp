@@ -113,6 +113,28 @@ TEST_F(CliImport, CommandLineMistakesAreUsageErrors)
     }
 }
 
+TEST_F(CliImport, TwoSensorsStayInOneDocumentUnlessSplit)
+{
+    const std::string csv = Export("two.csv",
+                                   "Ch1 Time [s];Ch1 F3 [Hz];Ch1 D3 [ppm];Ch2 Time [s];Ch2 F3 [Hz];Ch2 D3 [ppm]\n"
+                                   "0,0;14850000,0;2,50;0,0;14880000,0;2,40\n"
+                                   "1,0;14849998,0;2,55;1,0;14879997,0;2,46\n");
+    const TRun together = Run("import " + csv + " -o " + Path("two.ktd"));
+    ASSERT_EQ(together.Status, 0) << together.Err;
+    EXPECT_TRUE(Has(together.Out, "\"role\": \"S2:F3\"")) << together.Out;
+    EXPECT_TRUE(Has(together.Out, "\"name\": \"F_2:3\"")) << together.Out;
+    EXPECT_TRUE(fs::exists(Path("two.ktd")));
+
+    const TRun split = Run("import " + csv + " --split -o " + Path("part.ktd"));
+    ASSERT_EQ(split.Status, 0) << split.Err;
+    EXPECT_TRUE(fs::exists(Path("part_S1.ktd")));
+    EXPECT_TRUE(fs::exists(Path("part_S2.ktd")));
+    EXPECT_FALSE(fs::exists(Path("part.ktd")));
+    const TRun second = Run("info " + Path("part_S2.ktd"));
+    EXPECT_TRUE(Has(second.Out, "\"name\": \"F_2:3\"")) << second.Out;
+    EXPECT_FALSE(Has(second.Out, "\"name\": \"F_1:3\"")) << second.Out;
+}
+
 TEST_F(CliImport, ExplicitReadOptionsOverrideDetection)
 {
     // A comma export whose header sits under a title line, read as told.

@@ -12,6 +12,7 @@
 #include "core/docset/DocSetSeams.h"
 #include "core/document/DocumentServices.h"
 #include "import/classic/AcquisitionReaders.h"
+#include "import/foreign/ForeignTable.h"
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
 #include "plot/data/LegacyPlot.h"
@@ -189,6 +190,7 @@ TOpenedDocuments OpenDocuments(const std::string& fileName, bool split)
 TOpenedDocuments OpenFile(const std::string& fileName, bool split)
 {
     RegisterAcquisitionReaders();
+    RegisterForeignImport();
     RegisterPlotLayer();
     RegisterModelLayer();
     if (!std::filesystem::exists(fileName)) throw Exception("File \"" + fileName + "\" does not exist");

@@ -31,6 +31,7 @@
 #include "core/ui/platform/QtPrompts.h"
 #include "core/ui/platform/ShellRequests.h"
 #include "import/classic/AcquisitionReaders.h"
+#include "import/foreign/ForeignTable.h"
 #include "import/ui/FormForeignImport.h"
 #include "import/ui/FormKsdTranscriber.h"
 #include "model/center/ModelRegistry.h"
@@ -238,6 +239,7 @@ int RunProgram(const std::vector<std::string>& Parameters)
     TQtClipboard clipboard;
     SetClipboard(&clipboard);
     RegisterAcquisitionReaders();
+    RegisterForeignImport();
     InstallHelpHandler();
 
     int exitCode = 0;
