@@ -143,27 +143,24 @@ TEST_F(FormForeignImportTest, TheLastMappingIsProposedForTheSameHeaderOnly)
 TEST_F(FormForeignImportTest, SeveralSensorsOfferTheirRolesAndAreShown)
 {
     const char* const twoSensors =
-        "Time [s];F1 [Hz];F3 [Hz];D3 [ppm];Time 2 [s];F1 2 [Hz];F3 2 [Hz];D3 2 [ppm]\n"
-        "0,0;4950000,0;14850000,0;2,50;0,0;4960000,0;14880000,0;2,40\n"
-        "1,0;4949999,5;14849998,0;2,55;1,0;4959999,0;14879997,0;2,46\n"
-        "2,0;4949999,0;14849996,5;2,60;2,0;4959998,0;14879994,0;2,52\n";
-    // A remembered mapping puts the second half on sensor 2.
-    const std::string file = Write("two.csv", twoSensors);
-    const TForeignTable table = ReadForeignTable(file, {}, 0, nullptr);
-    std::vector<std::string> captions;
-    for (const TForeignColumn& column : table.Columns) captions.push_back(column.Name);
-    Store.WriteString("ForeignImport", ForeignHeaderKey(captions), "Time|F1|F3|D3|S2:Time|S2:F1|S2:F3|S2:D3;auto;auto;-1");
-
-    TFormForeignImport dialog(file, {}, Store);
-    EXPECT_EQ(Roles(dialog), (QStringList{"Time", "F1", "F3", "D3", "S2:Time", "S2:F1", "S2:F3", "S2:D3"}));
+        "Ch1 Time [s];Ch1 F1 [Hz];Ch1 F3 [Hz];Ch1 D3 [ppm];Ch1 Temp [C];Ch2 Time [s];Ch2 F1 [Hz];Ch2 F3 [Hz];Ch2 D3 [ppm]\n"
+        "0,0;4950000,0;14850000,0;2,50;24,98;0,0;4960000,0;14880000,0;2,40\n"
+        "1,0;4949999,5;14849998,0;2,55;24,99;1,0;4959999,0;14879997,0;2,46\n"
+        "2,0;4949999,0;14849996,5;2,60;25,01;2,0;4959998,0;14879994,0;2,52\n"
+        "3,0;4949998,5;14849995,0;2,65;25,02;3,0;4959997,0;14879991,0;2,58\n";
+    TFormForeignImport dialog(Write("two sensors.csv", twoSensors), {}, Store);
+    EXPECT_EQ(Roles(dialog), (QStringList{"Time", "F1", "F3", "D3", "Temperature", "S2:Time", "S2:F1", "S2:F3", "S2:D3"}));
     EXPECT_GE(dialog.RoleCombo(0)->findText(QStringLiteral("S2:Temperature")), 0);
+    EXPECT_LT(dialog.RoleCombo(0)->findText(QStringLiteral("S3:F3")), 0);
     dialog.resize(1280, 800);
     dialog.show();
     QApplication::processEvents();
     EXPECT_TRUE(dialog.grab().save(ScreenshotPath(QStringLiteral("foreign_import_dialog.png"))));
+    dialog.RoleCombo(8)->setCurrentText(QStringLiteral("S2:D5"));
     dialog.btnOK->click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Options().Mapping[6], (TForeignColumnMap{TForeignRole::Frequency, 2, 3, 1.0}));
+    EXPECT_EQ(dialog.Options().Mapping[7], (TForeignColumnMap{TForeignRole::Frequency, 2, 3, 1.0}));
+    EXPECT_EQ(dialog.Options().Mapping[8], (TForeignColumnMap{TForeignRole::Dissipation, 2, 5, 1.0}));
 }
 
 TEST(ForeignHeaderKey, SameCaptionsInAnyCaseGiveTheSameKey)

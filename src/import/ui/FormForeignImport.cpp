@@ -264,9 +264,15 @@ void TFormForeignImport::ShowReadOptions(const TForeignReadOptions& Read)
 void TFormForeignImport::ReadPreview()
 {
     TForeignReadOptions read = ReadOptionsShown();
+    // Roles the user chose stay while the columns stay the same.
+    const std::vector<std::string> captionsBefore = Captions(FTable);
+    const std::vector<TForeignColumnMap> shownBefore = MappingShown();
     try {
         FTable = ReadForeignTable(FFileName, read, kForeignPreviewRows, nullptr);
         std::vector<TForeignColumnMap> mapping = RecognizeForeignColumns(FTable);
+        if (!FFirstRead && !captionsBefore.empty() && captionsBefore == Captions(FTable) && shownBefore.size() == mapping.size()) {
+            mapping = shownBefore;
+        }
         if (FFirstRead) {
             FFirstRead = false;
             TRemembered remembered;
