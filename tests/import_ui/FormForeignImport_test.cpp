@@ -1,6 +1,7 @@
 // The import dialog of other instruments' exports.
 
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -161,6 +162,38 @@ TEST_F(FormForeignImportTest, SeveralSensorsOfferTheirRolesAndAreShown)
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Options().Mapping[7], (TForeignColumnMap{TForeignRole::Frequency, 2, 3, 1.0}));
     EXPECT_EQ(dialog.Options().Mapping[8], (TForeignColumnMap{TForeignRole::Dissipation, 2, 5, 1.0}));
+}
+
+TEST_F(FormForeignImportTest, WorkbooksChooseTheirSheetInsteadOfDelimiters)
+{
+    const std::string file = Dir.filePath(QStringLiteral("plate.xlsx")).toStdString();
+    lxw_workbook* book = workbook_new(file.c_str());
+    const char* const captions[2][3] = {{"Time [s]", "F3 [Hz]", "D3 [ppm]"}, {"Time [min]", "F5 [Hz]", "D5 [ppm]"}};
+    for (int s = 0; s < 2; ++s) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, s == 0 ? "Run 1" : "Run 2");
+        for (lxw_col_t c = 0; c < 3; ++c) worksheet_write_string(sheet, 0, c, captions[s][c], nullptr);
+        for (lxw_row_t r = 1; r <= 3; ++r) {
+            worksheet_write_number(sheet, r, 0, r, nullptr);
+            worksheet_write_number(sheet, r, 1, 14850000.0 - r, nullptr);
+            worksheet_write_number(sheet, r, 2, 2.5 + 0.1 * r, nullptr);
+        }
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    TFormForeignImport dialog(file, {}, Store);
+    EXPECT_TRUE(dialog.cbSheet->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.cbDelimiter->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.cbDecimal->isVisibleTo(&dialog));
+    ASSERT_EQ(dialog.cbSheet->count(), 2);
+    EXPECT_EQ(dialog.cbSheet->currentText(), QStringLiteral("Run 1"));
+    EXPECT_EQ(Roles(dialog), (QStringList{"Time", "F3", "D3"}));
+
+    dialog.cbSheet->setCurrentText(QStringLiteral("Run 2"));
+    EXPECT_EQ(Caption(dialog, 1), QStringLiteral("F5 [Hz]"));
+    EXPECT_EQ(Roles(dialog), (QStringList{"Time [min]", "F5", "D5"}));
+    dialog.btnOK->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Options().Read.Sheet, "Run 2");
 }
 
 TEST(ForeignHeaderKey, SameCaptionsInAnyCaseGiveTheSameKey)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/base/Progress.h"
 #include "core/base/SectionedStore.h"
 #include "core/settings/UserStore.h"
 #include "core/ui/platform/Help.h"
@@ -174,15 +174,16 @@ TFormForeignImport::TFormForeignImport(const std::string& FileName, const TForei
     cbDelimiter = new QComboBox;
     cbDelimiter->setObjectName(QStringLiteral("cbDelimiter"));
     for (const char* name : kDelimiterNames) cbDelimiter->addItem(QString::fromLatin1(name));
-    addLabeled(0, tr("&Delimiter:"), cbDelimiter);
+    QLabel* delimiterLabel = addLabeled(0, tr("&Delimiter:"), cbDelimiter);
     cbDecimal = new QComboBox;
     cbDecimal->setObjectName(QStringLiteral("cbDecimal"));
     for (const char* name : kDecimalNames) cbDecimal->addItem(QString::fromLatin1(name));
-    addLabeled(1, tr("Decimal &separator:"), cbDecimal);
+    QLabel* decimalLabel = addLabeled(1, tr("Decimal &separator:"), cbDecimal);
     seHeaderLine = new QSpinBox;
     seHeaderLine->setObjectName(QStringLiteral("seHeaderLine"));
     seHeaderLine->setRange(-1, 1000000);
     seHeaderLine->setSpecialValueText(tr("Automatic"));
+    seHeaderLine->setMinimumWidth(seHeaderLine->fontMetrics().horizontalAdvance(QStringLiteral("Automatic (00000)")) + 40);
     seHeaderLine->setToolTip(tr("The line holding the column captions; 0 = none"));
     addLabeled(2, tr("&Header line:"), seHeaderLine);
     cbSheet = new QComboBox;
@@ -218,9 +219,11 @@ TFormForeignImport::TFormForeignImport(const std::string& FileName, const TForei
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [] { ShowHelp(HelpContext::ForeignImport); });
 
+    // Work books have cells, not delimiters; text files have no sheets.
     const bool workbook = IsWorkbookFile(FileName);
     cbSheet->setVisible(workbook);
     lblSheet->setVisible(workbook);
+    for (QWidget* text : std::initializer_list<QWidget*>{cbDelimiter, delimiterLabel, cbDecimal, decimalLabel}) text->setVisible(!workbook);
     ShowReadOptions(FOptions.Read);
     auto reread = [this] {
         if (!FShowing) ReadPreview();
@@ -308,8 +311,6 @@ void TFormForeignImport::ReadPreview()
         lblError->hide();
         ShowTable(mapping);
         btnOK->setEnabled(true);
-    } catch (const EOperationCancelled&) {
-        throw;
     } catch (const std::exception& e) {
         FShowing = false;
         FTable = {};
