@@ -99,6 +99,13 @@ TEST_F(CliImport, UnreadableOrContradictoryInputFailsWithAMessageAndWritesNothin
     EXPECT_TRUE(Has(Run("import " + csv + " --map 'F1 [Hz]=F3' -o " + Path("out.ktd")).Err, "F3"));
     EXPECT_TRUE(Has(Run("import " + Path("nowhere.csv") + " -o " + Path("out.ktd")).Err, "nowhere.csv"));
     EXPECT_EQ(Run("info " + Path("binary.csv")).Status, 1);
+
+    // info still tells what it found when the roles cannot work.
+    const TRun untimed = Run("info " + Export("untimed.csv", "F3 [Hz];D3 [ppm]\n14850000;2,5\n14849999;2,6\n"));
+    EXPECT_EQ(untimed.Status, 1);
+    EXPECT_TRUE(Has(untimed.Out, "\"role\": \"F3\"")) << untimed.Out;
+    EXPECT_TRUE(Has(untimed.Out, "\"problem\": ")) << untimed.Out;
+    EXPECT_TRUE(Has(untimed.Err, "untimed.csv")) << untimed.Err;
 }
 
 TEST_F(CliImport, CommandLineMistakesAreUsageErrors)
