@@ -86,6 +86,10 @@ TEST(ForeignDelimited, ReadsTheLayoutsInstrumentsWrite)
         {"a note in a number column and a note column", "Time,F,Note\n0,1,\n1,2,added protein\n2,rinse,\n3,4,\n",
          Delim::Comma, Dec::Point, 1, {"Time", "F", "Note"}, {K::Number, K::Number, K::Text},
          {{0, 1, 2, 3}, {1, 2, N, 4}, {N, N, N, N}}, {0, 1, 0}},
+        {"notes beside one column of numbers", "Time,Event\n0,start\n1,\n2,stop\n", Delim::Comma, Dec::Point, 1,
+         {"Time", "Event"}, {K::Number, K::Text}, {{0, 1, 2}, {N, N, N}}},
+        {"key and value preamble, spreadsheet's trailing commas", "Instrument,Q-4,,\nTime,F1,D1,\n0,1,2,\n1,3,4,\n",
+         Delim::Comma, Dec::Point, 2, {"Time", "F1", "D1"}, {K::Number, K::Number, K::Number}, {{0, 1}, {1, 3}, {2, 4}}},
         {"trailing delimiter", "a;b;\n1;2;\n3;4;\n", Delim::Semicolon, Dec::Point, 1, {"a", "b"}, {K::Number, K::Number},
          {{1, 3}, {2, 4}}},
         {"more fields than the header", "a,b\n1,2,9\n3,4\n", Delim::Comma, Dec::Point, 1, {"a", "b", ""},
@@ -223,6 +227,7 @@ TEST(ForeignDelimited, BadInputNamesTheFile)
         {"preamble.csv", "Instrument: Q-4\nTime;F3\n\n", "has no data rows"},
         {"words.csv", "a,b\nc,d\ne,f\n", "has no columns with numbers"},
         {"binary.csv", std::string("PK\x03\x04\x14\0\x06\0", 8) + std::string(200, '\x01'), "is not a text file"},
+        {"wide.csv", "a,b\n1,2\n3" + std::string(20000, ',') + "4\n", "has more than 16384 columns"},
         {"long.csv", "a,b\n1,2\n" + std::string(20 * 1024 * 1024, '7') + "\n3,4\n", "has a line longer than 16 MB"},
     };
     for (const TCase& c : cases) {

@@ -1,6 +1,7 @@
 // Workbooks of other instruments' software, written here with the same
 // library the program exports with.
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,45 @@ protected:
         for (const auto& [sheetName, write] : sheets) write(book, workbook_add_worksheet(book, sheetName.c_str()));
         EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
         return file;
+    }
+
+    // A workbook packed part by part, for what the library above never writes.
+    std::string Pack(const std::string& name, const std::map<std::string, std::string>& parts) const
+    {
+        const std::string file = Path(name);
+        zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
+        EXPECT_NE(zip, nullptr);
+        for (const auto& [part, content] : parts) {
+            zip_fileinfo info{};
+            EXPECT_EQ(zipOpenNewFileInZip(zip, part.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+            zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
+            zipCloseFileInZip(zip);
+        }
+        zipClose(zip, nullptr);
+        return file;
+    }
+
+    static std::map<std::string, std::string> Parts(const std::string& sheet, const std::string& workbookProperties = "")
+    {
+        const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        return {
+            {"xl/workbook.xml",
+             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + rel.substr(0, rel.size() - 1) +
+                 "\">" + workbookProperties + "<sheets><sheet name=\"Log\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId7\" Type=\"" + rel + "worksheet\" Target=\"/xl/sheets/log.xml\"/>"
+             "<Relationship Id=\"rId8\" Type=\"" + rel + "sharedStrings\" Target=\"strings.xml\"/>"
+             "<Relationship Id=\"rId9\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/></Relationships>"},
+            {"xl/strings.xml",
+             "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><r><t>f3 </t></r><r><rPr><b/></rPr>"
+             "<t>[Hz]</t></r><rPh sb=\"0\" eb=\"1\"><t>ruby</t></rPh></si><si><t>Flag</t></si></sst>"},
+            {"xl/styles.xml",
+             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"1\">"
+             "<numFmt numFmtId=\"170\" formatCode=\"[$-409]d\\-mmm\\-yy\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+             "<xf numFmtId=\"170\"/></cellXfs></styleSheet>"},
+            {"xl/sheets/log.xml", sheet},
+        };
     }
 
     // A preamble line, the captions, and four rows of numbers, a note, a
@@ -189,6 +230,38 @@ TEST_F(ForeignWorkbookTest, ReadsTheNamedSheetAndNamesTheSheetsWhenOneIsMissing)
                       "The workbook \"" + file + "\" has no sheet \"Run 9\"; its sheets are: Run 1, Run 2");
 }
 
+// Prefixed element names, cells and rows without references, rich-text
+// captions with phonetic runs, formula texts, booleans, error cells and the
+// 1904 date system of older workbooks.
+TEST_F(ForeignWorkbookTest, ReadsCellsOfOtherWriters)
+{
+    const std::string sheet =
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+        "<x:row><x:c t=\"s\"><x:v>0</x:v></x:c><x:c t=\"s\"><x:v>1</x:v></x:c><x:c t=\"inlineStr\"><x:is><x:t>Day</x:t></x:is></x:c></x:row>"
+        "<x:row><x:c><x:v>-1.25</x:v></x:c><x:c t=\"b\"><x:v>1</x:v></x:c><x:c s=\"1\"><x:v>43890</x:v></x:c></x:row>"
+        "<x:row><x:c t=\"e\"><x:v>#DIV/0!</x:v></x:c><x:c t=\"b\"><x:v>0</x:v></x:c><x:c s=\"1\"><x:v>43891</x:v></x:c></x:row>"
+        "<x:row><x:c t=\"str\"><x:f>A2*2</x:f><x:v>-2.5</x:v></x:c><x:c/><x:c s=\"1\"><x:v>43892</x:v></x:c></x:row>"
+        "<x:row><x:c><x:v>-3</x:v></x:c><x:c/><x:c><x:v>7</x:v></x:c></x:row>"
+        "</x:sheetData></x:worksheet>";
+    const std::string file = Pack("other.xlsx", Parts(sheet, "<workbookPr date1904=\"1\"/>"));
+    const TForeignTable t = ReadWorkbookFile(file, TForeignReadOptions{}, 0, nullptr);
+    EXPECT_EQ(t.Sheets, std::vector<std::string>{"Log"});
+    EXPECT_EQ(t.HeaderLine, 1);
+    ASSERT_EQ(t.Columns.size(), 3u);
+    EXPECT_EQ(t.Columns[0].Name, "f3 [Hz]");
+    EXPECT_EQ(t.Columns[0].Kind, TForeignCellKind::Number);
+    EXPECT_EQ(t.Columns[0].TextCells, 1u);  // the error cell
+    ExpectValues(t.Columns[0], {-1.25, std::nan(""), -2.5, -3});
+    EXPECT_EQ(t.Columns[1].Name, "Flag");
+    EXPECT_EQ(t.Columns[1].Kind, TForeignCellKind::Text);
+    EXPECT_EQ(t.Columns[2].Name, "Day");
+    EXPECT_EQ(t.Columns[2].Kind, TForeignCellKind::Date);
+    EXPECT_EQ(t.Columns[2].TextCells, 1u);  // a plain number among the dates
+    // Day 43890 counted from 1904-01-01 is 2024-03-01.
+    ExpectValues(t.Columns[2], {kMarch1st2024, kMarch1st2024 + 86400, kMarch1st2024 + 2 * 86400, std::nan("")});
+    EXPECT_EQ(t.PreviewRows[1], (std::vector<std::string>{"#DIV/0!", "FALSE", "2024-03-02"}));
+}
+
 TEST_F(ForeignWorkbookTest, UnreadableWorkbooksSayWhatIsWrong)
 {
     const std::string good = Write("good.xlsx", {{"Run 1", Measurement}});
@@ -218,6 +291,14 @@ TEST_F(ForeignWorkbookTest, UnreadableWorkbooksSayWhatIsWrong)
          "The file \"" + Path("cut.xlsx") + "\" is not a readable workbook (damaged archive)"},
         {"overwritten", writeBytes("overwritten.xlsx", overwritten),
          "The file \"" + Path("overwritten.xlsx") + "\" is not a readable workbook (damaged archive)"},
+        {"missing sheet part", Pack("nosheet.xlsx", [&] { auto p = Parts(""); p.erase("xl/sheets/log.xml"); return p; }()),
+         "The workbook \"" + Path("nosheet.xlsx") + "\" lacks its part \"xl/sheets/log.xml\""},
+        {"unclosed element", Pack("badxml.xlsx", Parts("<worksheet><sheetData><row><c><v>1</v></c></sheetData></worksheet>")),
+         "The workbook \"" + Path("badxml.xlsx") + "\" has a damaged part \"xl/sheets/log.xml\" (line 1: mismatched tag)"},
+        // A few bytes that would ask for gigabytes: a far column, then a far row.
+        {"too large", Pack("wide.xlsx", Parts("<worksheet><sheetData><row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
+                                              "<row r=\"9000\"><c r=\"A9000\"><v>1</v></c></row></sheetData></worksheet>")),
+         "The sheet \"Log\" of \"" + Path("wide.xlsx") + "\" is too large to import (more than 80,000,000 cells)"},
         {"missing file", Path("absent.xlsx"), "Cannot open file \"" + Path("absent.xlsx") + "\""},
         {"empty sheet", Write("blank.xlsx", {{"Empty", [](lxw_workbook*, lxw_worksheet*) {}}}),
          "The sheet \"Empty\" of \"" + Path("blank.xlsx") + "\" is empty"},

@@ -2,6 +2,7 @@
 
 #include "core/document/DocumentServices.h"
 #include "import/classic/KavelFileReader.h"
+#include "import/foreign/ForeignTable.h"
 #include "import/multisensor/KavelNordaReader.h"
 
 namespace kelvix {
@@ -12,6 +13,7 @@ void RegisterAcquisitionReaders()
         return LoadOvoKavelFile(document, fileName, progress, &error);
     };
     DocumentHooks().LoadKavelNordaDataFile = LoadKavelNordaDataFile;
+    RegisterForeignImport();
 }
 
 }  // namespace kelvix

@@ -20,6 +20,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "core/base/Errors.h"
 #include "core/base/Progress.h"
 #include "import/foreign/ForeignTable.h"
@@ -31,6 +35,9 @@ constexpr std::size_t kSampleBytes = 64 * 1024;
 constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxLineBytes = 16 * 1024 * 1024;
 constexpr std::size_t kKindSampleRows = 2000;
+// As many as a workbook sheet has: a stray line of delimiters must not make
+// millions of columns.
+constexpr std::size_t kMaxColumns = 16384;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- cells ---------------------------------------------------------------
@@ -63,6 +70,41 @@ std::optional<double> ParseNumber(std::string_view s, bool commaDecimal)
     const auto [ptr, ec] = std::from_chars(first, first + s.size(), value);
     if (ec != std::errc() || ptr != first + s.size()) return std::nullopt;
     return value;
+}
+
+// Most numbers in an export are short decimals: read as an integer mantissa
+// and one exact power of ten (both exact doubles, so one rounding: the
+// correctly rounded value). nullptr for anything else (from_chars decides).
+const char* ReadPlainNumber(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    if (p < end && *p == '.') {
+        for (++p; p < end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits, --exponent) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+    }
+    if (digits == 0 || digits > 19) return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        const bool down = q < end && *q == '-';
+        if (q < end && (*q == '-' || *q == '+')) ++q;
+        int e = 0, eDigits = 0;
+        for (; q < end && static_cast<unsigned>(*q - '0') < 10; ++q, ++eDigits) e = e * 10 + (*q - '0');
+        if (eDigits == 0 || eDigits > 3) return nullptr;
+        exponent += down ? -e : e;
+        p = q;
+    }
+    if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return nullptr;
+    double v = static_cast<double>(mantissa);
+    v = exponent < 0 ? v / kPowers[-exponent] : v * kPowers[exponent];
+    value = negative ? -v : v;
+    return p;
 }
 
 enum class TDateOrder : std::uint8_t { YearMonthDay, DayMonthYear, MonthDayYear };
@@ -393,12 +435,16 @@ TLineStats StatsOf(const std::vector<std::string>& fields, bool commaDecimal)
     return s;
 }
 
-std::size_t ModeOf(const std::vector<std::size_t>& counts)
+// The most frequent count (the larger on a tie).
+std::size_t ModeOf(std::vector<std::size_t> counts)
 {
+    std::sort(counts.begin(), counts.end());
     std::size_t best = 0, bestCount = 0;
-    for (std::size_t c : counts) {
-        const auto n = static_cast<std::size_t>(std::count(counts.begin(), counts.end(), c));
-        if (n > bestCount || (n == bestCount && c > best)) best = c, bestCount = n;
+    for (std::size_t i = 0; i < counts.size();) {
+        std::size_t j = i;
+        while (j < counts.size() && counts[j] == counts[i]) ++j;
+        if (j - i >= bestCount) best = counts[i], bestCount = j - i;
+        i = j;
     }
     return best;
 }
@@ -557,9 +603,8 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
     layout.Syntax = SyntaxOf(layout.Delimiter, commaDecimal);
     const auto records = SplitSample(sample, wholeInput, layout.Syntax);
 
-    // The data: the first line mostly of values with about as many fields
-    // as the lines of values have; the header: the line just before it,
-    // when it has at least half as many fields (a preamble line has one).
+    // The header: the line just before the data, when it has at least half
+    // as many fields (a preamble line has one).
     std::vector<std::size_t> valueCounts;
     for (const TSampleRecord& r : records) {
         if (StatsOf(r.Fields, commaDecimal).Mostly()) valueCounts.push_back(r.Fields.size());
@@ -567,10 +612,42 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
     std::int32_t header = 0, data = 0;
     if (!valueCounts.empty()) {
         const std::size_t mode = ModeOf(valueCounts);
+        const auto wideEnough = [&](const TSampleRecord& r) {
+            const std::size_t n = r.Fields.size();
+            return n * 4 >= mode * 3 && (mode < 2 || n >= 2);
+        };
+        // The columns of values, from the second half of the sample (data
+        // for sure): a column of notes must not make the first data row
+        // look like a header.
+        std::vector<TLineStats> tail(mode);
+        const std::size_t from = records.size() / 2;
+        for (std::size_t i = from; i < records.size(); ++i) {
+            if (!wideEnough(records[i])) continue;
+            const auto& fields = records[i].Fields;
+            for (std::size_t c = 0; c < std::min(mode, fields.size()); ++c) {
+                if (fields[c].empty()) continue;
+                ++tail[c].NonBlank;
+                if (IsValueLike(fields[c], commaDecimal)) ++tail[c].Values;
+            }
+        }
+        std::vector<std::size_t> valueColumns;
+        for (std::size_t c = 0; c < mode; ++c) {
+            if (tail[c].NonBlank > 0 && tail[c].Mostly()) valueColumns.push_back(c);
+        }
+        // The data: the first line about as wide as the lines of values,
+        // with values in most of the columns of values.
+        const auto isData = [&](const TSampleRecord& r) {
+            if (!wideEnough(r)) return false;
+            if (valueColumns.empty()) return StatsOf(r.Fields, commaDecimal).Mostly();
+            std::size_t values = 0;
+            for (std::size_t c : valueColumns) {
+                if (c < r.Fields.size() && IsValueLike(r.Fields[c], commaDecimal)) ++values;
+            }
+            return values * 2 > valueColumns.size();
+        };
         for (std::size_t i = 0; i < records.size(); ++i) {
             const TSampleRecord& r = records[i];
-            const std::size_t n = r.Fields.size();
-            if (!StatsOf(r.Fields, commaDecimal).Mostly() || n * 4 < mode * 3 || (mode >= 2 && n < 2)) continue;
+            if (!isData(r)) continue;
             data = r.Line;
             if (i > 0) {
                 const std::size_t h = CountWithoutTrailingBlanks(records[i - 1].Fields);
@@ -590,7 +667,7 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
     }
     if (options.HeaderLine > 0) {
         header = options.HeaderLine;
-        data = header + 1;
+        data = header < std::numeric_limits<std::int32_t>::max() ? header + 1 : header;
     } else if (options.HeaderLine == 0) {
         // No header: what looked like one is data; a preamble still is not.
         data = header > 0 ? header : (data > 0 ? data : 1);
@@ -613,18 +690,32 @@ TLayout DetectLayout(std::string_view sample, bool wholeInput, const TForeignRea
 
 // ---- the rows ------------------------------------------------------------
 
+// First writes to fresh memory are the slow part of filling the columns; a
+// huge page costs one fault instead of 512.
+void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 class TTableBuilder {
 public:
-    TTableBuilder(const TLayout& layout, std::size_t maxRows, std::size_t totalBytes) : FLayout(layout), FMaxRows(maxRows)
+    TTableBuilder(const TLayout& layout, std::size_t maxRows, std::size_t totalBytes, const std::string& fileName)
+        : FLayout(layout), FMaxRows(maxRows), FFileName(fileName)
     {
         const std::size_t columns = std::max(layout.Names.size(), layout.Columns.size());
+        FLayoutColumns = columns;
         std::size_t rows = 1024;
         if (layout.BytesPerRow > 0) {
             rows = static_cast<std::size_t>(static_cast<double>(totalBytes) / layout.BytesPerRow * 1.05) + 16;
         }
         if (maxRows > 0) rows = std::min(rows, maxRows);
         FReserve = rows;
-        for (std::size_t c = 0; c < columns; ++c) AddColumn();
+        EnsureColumns(columns);
     }
 
     bool Full() const { return FMaxRows > 0 && FTable.RowCount >= FMaxRows; }
@@ -679,39 +770,55 @@ private:
         else FSyntax.emplace_back();
         column.Kind = FSyntax.back().Kind;
         if (FTable.RowCount > 0) column.Values.assign(FTable.RowCount, kNaN);
-        try {
-            column.Values.reserve(std::max(FReserve, FTable.RowCount + 1024));
-        } catch (const std::bad_alloc&) {
-            // A wrong guess from the first lines: grow as the rows come.
+        if (c < FLayoutColumns) {
+            try {
+                column.Values.reserve(FReserve);
+                AdviseHugePages(column.Values.data(), column.Values.capacity() * sizeof(double));
+            } catch (const std::bad_alloc&) {
+                // A wrong guess from the first lines: grow as the rows come.
+            }
         }
         FTable.Columns.push_back(std::move(column));
-        FNonBlank.push_back(false);
+        FNonBlank.push_back(0);
+        FAllNonBlank = false;
         FRowValues.push_back(kNaN);
         FRowCells.push_back(TCell::Blank);
     }
 
     void EnsureColumns(std::size_t count)
     {
+        if (count > kMaxColumns) Fail(FFileName, "has more than " + std::to_string(kMaxColumns) + " columns");
         while (FTable.Columns.size() < count) AddColumn();
     }
 
     // A row whose cells are in FRowValues/FRowCells (the first `fields`).
     void CommitRow(std::size_t fields)
     {
+        std::vector<TForeignColumn>& columns = FTable.Columns;
+        if (fields == columns.size() && FAllNonBlank) {
+            // The usual row: a number in every column.
+            bool plain = true;
+            for (std::size_t c = 0; c < fields; ++c) plain &= FRowCells[c] == TCell::Value;
+            if (plain) {
+                for (std::size_t c = 0; c < fields; ++c) columns[c].Values.push_back(FRowValues[c]);
+                ++FTable.RowCount;
+                return;
+            }
+        }
         bool any = false;
         for (std::size_t c = 0; c < fields; ++c) any |= FRowCells[c] != TCell::Blank;
         if (!any) return;  // a blank line, or delimiters only
-        std::vector<TForeignColumn>& columns = FTable.Columns;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c < fields) {
                 columns[c].Values.push_back(FRowValues[c]);
                 if (FRowCells[c] == TCell::Text) ++columns[c].TextCells;
-                if (FRowCells[c] != TCell::Blank) FNonBlank[c] = true;
+                if (FRowCells[c] != TCell::Blank) FNonBlank[c] = 1;
             } else {
                 columns[c].Values.push_back(kNaN);
             }
         }
         ++FTable.RowCount;
+        FAllNonBlank = std::all_of(FNonBlank.begin(), FNonBlank.end(), [](char b) { return b != 0; });
     }
 
     void CommitFields()
@@ -750,10 +857,12 @@ private:
             const char* fieldEnd = nullptr;
             if (FSyntax[c].Kind == TForeignCellKind::Number && *p != '"') {
                 double v = 0;
-                const char* q = p + (*p == '+' ? 1 : 0);
-                const auto [ptr, ec] = std::from_chars(q, end, v);
-                if (ec == std::errc() && ptr != q) {
-                    const char* r = ptr;
+                const char* r = ReadPlainNumber(p, end, v);
+                if (!r) {
+                    const auto [ptr, ec] = std::from_chars(p, end, v);
+                    if (ec == std::errc()) r = ptr;
+                }
+                if (r) {
                     if (!syntax.Blanks) {
                         while (r < end && *r == ' ') ++r;
                     }
@@ -838,15 +947,18 @@ private:
 
     const TLayout& FLayout;
     std::size_t FMaxRows;
+    const std::string& FFileName;
+    std::size_t FLayoutColumns = 0;
     std::size_t FReserve = 0;
     TForeignTable FTable;
     std::vector<TColumnSyntax> FSyntax;
-    std::vector<bool> FNonBlank;
+    std::vector<char> FNonBlank;  // per column: any cell seen
+    bool FAllNonBlank = false;
     std::vector<double> FRowValues;
     std::vector<TCell> FRowCells;
     std::vector<std::string> FFields;
     std::string FQuoted;
-    std::int32_t FLine = 0;  // records read so far
+    std::int64_t FLine = 0;  // records read so far
 };
 
 std::string_view SkipBom(std::string_view text)
@@ -868,9 +980,8 @@ std::string_view SampleOf(std::string_view text, bool wholeInput, bool& sampleIs
 
 [[noreturn]] void FailLongLine(const std::string& fileName) { Fail(fileName, "has a line longer than 16 MB"); }
 
-}  // namespace
 
-TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+TForeignTable ReadText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
 {
     const std::string noName;
     CheckProgress(progress, 0, text.size());
@@ -879,12 +990,14 @@ TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptio
     bool sampleIsWhole = false;
     const std::string_view sample = SampleOf(body, true, sampleIsWhole);
     const TLayout layout = DetectLayout(sample, sampleIsWhole, options, noName);
-    TTableBuilder builder(layout, maxRows, body.size());
+    TTableBuilder builder(layout, maxRows, body.size(), noName);
     const char* p = body.data();
     const char* end = p + body.size();
     const char* blockEnd = p;
     while (p < end && !builder.Full()) {
-        blockEnd = std::min<const char*>(end, std::max(blockEnd, p) + kBlockBytes);
+        // A record longer than a block: the next block is added to it.
+        const char* from = std::max(blockEnd, p);
+        blockEnd = from + std::min(static_cast<std::size_t>(end - from), kBlockBytes);
         p = builder.Parse(p, blockEnd, blockEnd == end);
         if (static_cast<std::size_t>(blockEnd - p) > kMaxLineBytes) FailLongLine(noName);
         CheckProgress(progress, static_cast<std::uint64_t>(p - text.data()), text.size());
@@ -892,7 +1005,7 @@ TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptio
     return builder.Finish(noName);
 }
 
-TForeignTable ReadDelimitedFile(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+TForeignTable ReadFile(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
 {
     std::error_code error;
     const std::filesystem::path path(fileName);
@@ -937,7 +1050,7 @@ TForeignTable ReadDelimitedFile(const std::string& fileName, const TForeignReadO
     bool sampleIsWhole = false;
     const std::string_view sample = SampleOf(body, atEof, sampleIsWhole);
     const TLayout layout = DetectLayout(sample, sampleIsWhole, options, fileName);
-    TTableBuilder builder(layout, maxRows, static_cast<std::size_t>(total));
+    TTableBuilder builder(layout, maxRows, static_cast<std::size_t>(total), fileName);
     for (;;) {
         const char* from = buffer.get() + start;
         const char* end = buffer.get() + have;
@@ -952,6 +1065,26 @@ TForeignTable ReadDelimitedFile(const std::string& fileName, const TForeignReadO
         fill();
     }
     return builder.Finish(fileName);
+}
+
+}  // namespace
+
+TForeignTable ReadDelimitedText(const std::string& text, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+{
+    try {
+        return ReadText(text, options, maxRows, progress);
+    } catch (const std::bad_alloc&) {
+        Fail("", "is too large to read into memory");
+    }
+}
+
+TForeignTable ReadDelimitedFile(const std::string& fileName, const TForeignReadOptions& options, std::size_t maxRows, IProgress* progress)
+{
+    try {
+        return ReadFile(fileName, options, maxRows, progress);
+    } catch (const std::bad_alloc&) {
+        Fail(fileName, "is too large to read into memory");
+    }
 }
 
 }  // namespace kelvix

@@ -12,7 +12,7 @@ struct TCaption {
     std::string Base;     // lower case, without sensor marker, unit and "delta"; '_' and '-' as blanks
     std::string RawBase;  // lower case, without sensor marker and unit, '_' kept
     std::string Unit;     // lower case, trimmed; "" = none
-    std::int32_t Sensor = 0;  // from a marker ("ch2", "Sensor 2", ...); 0 = none
+    std::int32_t Sensor = -1;  // from a marker ("ch2", "Sensor 2", "ch0", ...); -1 = none
     bool Delta = false;       // "delta", "Δ", "d" before f/D: the values are shifts
     bool Divided = false;     // "f/n", "F3/3": the values are divided by the overtone
 };

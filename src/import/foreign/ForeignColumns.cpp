@@ -108,6 +108,13 @@ TCaption ParseCaption(const std::string& caption)
         b = m[1].str() + m[2].str();
     }
     result.Base = TrimSeparators(b);
+    // The program's own column names ("F_1:3", "D_1:3", as its exports
+    // write them) hold the stored values: F per overtone, D in 1E-6.
+    static const std::regex kOwnFD(R"(^([fd])_([0-9]+):([0-9]+)$)");
+    if (std::regex_match(result.RawBase, m, kOwnFD)) {
+        if (m[1].str() == "f") result.Divided = true;
+        else if (result.Unit.empty()) result.Unit = "1e-6";
+    }
     return result;
 }
 
@@ -144,7 +151,8 @@ constexpr double kPlainDissipation = 1E-2;
 
 bool TimeUnitFactor(const std::string& unit, double& factor)
 {
-    const std::string u = TrimText(unit);
+    std::string u = TrimText(unit);
+    if (!u.empty() && u.back() == '.') u.pop_back();  // "sec.", "min."
     static const std::map<std::string, double> kUnits{
         {"", 1.0},        {"s", 1.0},        {"sec", 1.0},      {"secs", 1.0},     {"second", 1.0},    {"seconds", 1.0},
         {"min", 60.0},    {"mins", 60.0},    {"minute", 60.0},  {"minutes", 60.0}, {"h", 3600.0},      {"hr", 3600.0},
@@ -200,9 +208,10 @@ std::string ColumnLabel(const TForeignTable& table, std::size_t index)
 struct TGuess {
     TForeignColumnMap Map;
     std::int32_t Number = -1;  // F and D: the number in the caption
-    bool Indexed = false;      // that number is a running index
     bool Marked = false;       // the caption names a sensor
 };
+
+bool IsSensorRole(TForeignRole role) { return role != TForeignRole::Other && role != TForeignRole::Skip; }
 
 std::int32_t ToInt(const std::string& s)
 {
@@ -220,13 +229,12 @@ TGuess GuessColumn(const TForeignColumn& column)
         return g;
     }
     const TCaption c = foreign::ParseCaption(column.Name);
-    g.Marked = c.Sensor > 0;
+    g.Marked = c.Sensor >= 0;
     std::smatch m;
     const std::string& b = c.Base;
 
     static const std::regex kOwnFD(R"(^([fd])_([0-9]+):([0-9]+)$)");
     static const std::regex kOwnTime(R"(^time_([0-9]+)$)");
-    static const std::regex kIndexed(R"(^(frequency|freq|f|dissipation|diss|d)_([0-9]+)$)");
     static const std::regex kF(R"(^(d ?)?(f|freq|frequency|resonance frequency|res freq) ?([0-9]+)$)");
     static const std::regex kD(R"(^(d ?)?(d|diss|dissipation) ?([0-9]+)$)");
     static const std::regex kOrdinal(R"(^([0-9]+) ?(st|nd|rd|th)? ?(overtone |harmonic )?(f|freq|frequency|d|diss|dissipation)$)");
@@ -236,30 +244,27 @@ TGuess GuessColumn(const TForeignColumn& column)
     static const std::regex kTimeOfDay(R"(^(time of day|clock time|clock|time of the day)$)");
     static const std::regex kTemperature(R"(^(temp|temp\.|temperature|actual temperature|temperature actual|tact|t)$)");
 
-    auto setFD = [&](char letter, std::int32_t number, bool indexed) {
+    auto setFD = [&](char letter, std::int32_t number) {
         g.Map.Role = letter == 'f' ? TForeignRole::Frequency : TForeignRole::Dissipation;
         g.Number = number;
-        g.Indexed = indexed;
     };
     const std::string& raw = c.RawBase;
     if (std::regex_match(raw, m, kOwnFD)) {
-        setFD(m[1].str()[0], ToInt(m[3].str()), false);
+        setFD(m[1].str()[0], ToInt(m[3].str()));
         g.Map.Sensor = ToInt(m[2].str());
         g.Marked = true;
     } else if (std::regex_match(raw, m, kOwnTime) && column.Kind == TForeignCellKind::Number) {
         g.Map.Role = TForeignRole::Time;
         g.Map.Sensor = ToInt(m[1].str());
         g.Marked = true;
-    } else if (!c.Delta && std::regex_match(raw, m, kIndexed)) {
-        setFD(m[1].str()[0], ToInt(m[2].str()), true);
     } else if (std::regex_match(b, m, kF)) {
-        setFD('f', ToInt(m[3].str()), false);
+        setFD('f', ToInt(m[3].str()));
     } else if (std::regex_match(b, m, kD)) {
-        setFD('d', ToInt(m[3].str()), false);
+        setFD('d', ToInt(m[3].str()));
     } else if (std::regex_match(b, m, kOrdinal)) {
-        setFD(m[4].str()[0], ToInt(m[1].str()), false);
+        setFD(m[4].str()[0], ToInt(m[1].str()));
     } else if (std::regex_match(b, m, kFundamental)) {
-        setFD(m[2].str()[0], 1, false);
+        setFD(m[2].str()[0], 1);
     } else if (b == "t" && IsTemperatureUnit(c.Unit)) {
         g.Map.Role = TForeignRole::Temperature;
     } else if (std::regex_match(b, kTime) || std::regex_match(b, kDate) || std::regex_match(b, kTimeOfDay)) {
@@ -285,7 +290,10 @@ TGuess GuessColumn(const TForeignColumn& column)
     } else if (column.Kind == TForeignCellKind::DateTime) {
         g.Map.Role = TForeignRole::Date;
     }
-    if (g.Map.Role != TForeignRole::Other && g.Map.Role != TForeignRole::Skip && g.Marked && c.Sensor > 0) g.Map.Sensor = c.Sensor;
+    const bool numeric = g.Map.Role == TForeignRole::Frequency || g.Map.Role == TForeignRole::Dissipation ||
+                         g.Map.Role == TForeignRole::Temperature || g.Map.Role == TForeignRole::Time;
+    if (numeric && column.Kind != TForeignCellKind::Number) g.Map = TForeignColumnMap{};
+    if (IsSensorRole(g.Map.Role) && c.Sensor >= 0) g.Map.Sensor = c.Sensor;
     if (g.Number > kMaxOvertone || g.Map.Sensor > kMaxSensor) g.Map = TForeignColumnMap{};
     return g;
 }
@@ -334,8 +342,6 @@ void NumberIndexedColumns(const TForeignTable& table, std::vector<TGuess>& guess
     }
 }
 
-bool IsSensorRole(TForeignRole role) { return role != TForeignRole::Other && role != TForeignRole::Skip; }
-
 std::string TimeUnitText(double factor)
 {
     if (factor == 60.0) return "min";
@@ -369,7 +375,7 @@ std::vector<TForeignColumnMap> RecognizeForeignColumns(const TForeignTable& tabl
     }
 
     // F and D by overtone number, unless a sensor's numbers are running
-    // indices (written "Frequency_1", or holding 0 or an even number).
+    // indices ("Frequency_0", "Frequency_1", ...: 0 or an even number).
     std::map<std::int32_t, std::vector<std::size_t>> fdBySensor;
     for (std::size_t i = 0; i < guesses.size(); ++i) {
         const TForeignRole role = guesses[i].Map.Role;
@@ -377,7 +383,7 @@ std::vector<TForeignColumnMap> RecognizeForeignColumns(const TForeignTable& tabl
     }
     for (const auto& [sensor, members] : fdBySensor) {
         const bool indexed = std::any_of(members.begin(), members.end(), [&](std::size_t i) {
-            return guesses[i].Indexed || guesses[i].Number <= 0 || guesses[i].Number % 2 == 0;
+            return guesses[i].Number <= 0 || guesses[i].Number % 2 == 0;
         });
         if (indexed) {
             NumberIndexedColumns(table, guesses, members);
@@ -657,15 +663,16 @@ void BuildForeignDocument(TGridData& document, const TForeignTable& table, const
         if (!commonTime) commonTime = timeOf(s);
     }
 
+    const bool anyMeasured = std::any_of(sensors.begin(), sensors.end(), [](const auto& s) { return !s.second.F.empty() || !s.second.D.empty(); });
     std::int32_t xtal = 0;
     for (const auto& [number, s] : sensors) {
         const bool measured = !s.F.empty() || !s.D.empty();
         const bool hasTime = s.Time || s.Date || s.TimeOfDay;
-        if (!measured && !hasTime && s.Temperatures.empty()) continue;
-        if (!measured && temperatureSensors <= 1 && !hasTime) {
-            // only a common temperature: placed after the sensors
-            continue;
-        }
+        const bool ownTemperature = temperatureSensors > 1 && !s.Temperatures.empty();
+        // A sensor of its own only with measurements (or a temperature of
+        // its own); a time alone serves the others, a lone temperature
+        // is common and placed after the sensors.
+        if (!measured && !ownTemperature && (anyMeasured || !hasTime)) continue;
         ++xtal;
         const std::string sx = std::to_string(xtal);
         std::optional<TValues> time = timeOf(s);
@@ -705,6 +712,7 @@ void BuildForeignDocument(TGridData& document, const TForeignTable& table, const
                     for (double& v : d) v *= 1E6;
                     absolute = !caption.Delta;
                 }
+                absolute = absolute && !std::isnan(First(d));
                 const double d0 = absolute ? First(d) : 0.0;
                 if (absolute) {
                     for (double& v : d) v -= d0;
