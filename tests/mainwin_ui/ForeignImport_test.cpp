@@ -35,7 +35,6 @@ protected:
     ForeignImportTest()
     {
         RegisterAcquisitionReaders();
-        RegisterForeignImport();
         InstallForeignImportDialog(Form.get());
     }
     ~ForeignImportTest() override { RemoveForeignImportDialog(); }

@@ -12,7 +12,6 @@
 #include "core/docset/DocSetSeams.h"
 #include "core/document/DocumentServices.h"
 #include "import/classic/AcquisitionReaders.h"
-#include "import/foreign/ForeignTable.h"
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
 #include "plot/data/LegacyPlot.h"
@@ -190,7 +189,6 @@ TOpenedDocuments OpenDocuments(const std::string& fileName, bool split)
 TOpenedDocuments OpenFile(const std::string& fileName, bool split)
 {
     RegisterAcquisitionReaders();
-    RegisterForeignImport();
     RegisterPlotLayer();
     RegisterModelLayer();
     if (!std::filesystem::exists(fileName)) throw Exception("File \"" + fileName + "\" does not exist");

@@ -31,7 +31,6 @@
 #include "core/ui/platform/QtPrompts.h"
 #include "core/ui/platform/ShellRequests.h"
 #include "import/classic/AcquisitionReaders.h"
-#include "import/foreign/ForeignTable.h"
 #include "import/ui/FormForeignImport.h"
 #include "import/ui/FormKsdTranscriber.h"
 #include "model/center/ModelRegistry.h"
@@ -239,7 +238,6 @@ int RunProgram(const std::vector<std::string>& Parameters)
     TQtClipboard clipboard;
     SetClipboard(&clipboard);
     RegisterAcquisitionReaders();
-    RegisterForeignImport();
     InstallHelpHandler();
 
     int exitCode = 0;
