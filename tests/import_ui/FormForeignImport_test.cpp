@@ -4,6 +4,7 @@
 #include <xlsxwriter.h>
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -194,6 +195,29 @@ TEST_F(FormForeignImportTest, WorkbooksChooseTheirSheetInsteadOfDelimiters)
     dialog.btnOK->click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Options().Read.Sheet, "Run 2");
+}
+
+TEST_F(FormForeignImportTest, TheDialogShowsAnArrowOverTheOpeningsWaitCursor)
+{
+    const std::string file = Write("run.csv", kExport);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Qt::CursorShape during = Qt::WaitCursor;
+    OnModal([&](QWidget& dialog) {
+        during = QGuiApplication::overrideCursor()->shape();
+        QTest::keyClick(&dialog, Qt::Key_Enter);
+    });
+    TForeignImportOptions options;
+    EXPECT_TRUE(ui::ExecForeignImportDialog(file, options, Store, nullptr));
+    EXPECT_EQ(during, Qt::ArrowCursor);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(options.Mapping.size(), 6U);
+
+    OnModal([](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    TForeignImportOptions cancelled;
+    EXPECT_FALSE(ui::ExecForeignImportDialog(file, cancelled, Store, nullptr));
+    EXPECT_TRUE(cancelled.Mapping.empty());
 }
 
 TEST(ForeignHeaderKey, SameCaptionsInAnyCaseGiveTheSameKey)

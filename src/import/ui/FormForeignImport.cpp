@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -403,8 +404,13 @@ void TFormForeignImport::accept()
 
 bool ExecForeignImportDialog(const std::string& FileName, TForeignImportOptions& Options, ISectionedStore& Store, QWidget* Parent)
 {
+    // Opening shows the wait cursor before it asks; the dialog waits for the user.
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     TFormForeignImport dialog(FileName, Options, Store, Parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const int result = dialog.exec();
+    if (busy) QGuiApplication::restoreOverrideCursor();
+    if (result != QDialog::Accepted) return false;
     Options = dialog.Options();
     return true;
 }
