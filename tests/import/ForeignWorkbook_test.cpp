@@ -241,6 +241,7 @@ TEST_F(ForeignWorkbookTest, ReadsCellsOfOtherWriters)
         "<x:row><x:c><x:v>-1.25</x:v></x:c><x:c t=\"b\"><x:v>1</x:v></x:c><x:c s=\"1\"><x:v>43890</x:v></x:c></x:row>"
         "<x:row><x:c t=\"e\"><x:v>#DIV/0!</x:v></x:c><x:c t=\"b\"><x:v>0</x:v></x:c><x:c s=\"1\"><x:v>43891</x:v></x:c></x:row>"
         "<x:row><x:c t=\"str\"><x:f>A2*2</x:f><x:v>-2.5</x:v></x:c><x:c/><x:c s=\"1\"><x:v>43892</x:v></x:c></x:row>"
+        "<x:row><x:c><x:v>-3</x:v></x:c><x:c/><x:c><x:v>7</x:v></x:c></x:row>"
         "</x:sheetData></x:worksheet>";
     const std::string file = Pack("other.xlsx", Parts(sheet, "<workbookPr date1904=\"1\"/>"));
     const TForeignTable t = ReadWorkbookFile(file, TForeignReadOptions{}, 0, nullptr);
@@ -250,13 +251,14 @@ TEST_F(ForeignWorkbookTest, ReadsCellsOfOtherWriters)
     EXPECT_EQ(t.Columns[0].Name, "f3 [Hz]");
     EXPECT_EQ(t.Columns[0].Kind, TForeignCellKind::Number);
     EXPECT_EQ(t.Columns[0].TextCells, 1u);  // the error cell
-    ExpectValues(t.Columns[0], {-1.25, std::nan(""), -2.5});
+    ExpectValues(t.Columns[0], {-1.25, std::nan(""), -2.5, -3});
     EXPECT_EQ(t.Columns[1].Name, "Flag");
     EXPECT_EQ(t.Columns[1].Kind, TForeignCellKind::Text);
     EXPECT_EQ(t.Columns[2].Name, "Day");
     EXPECT_EQ(t.Columns[2].Kind, TForeignCellKind::Date);
+    EXPECT_EQ(t.Columns[2].TextCells, 1u);  // a plain number among the dates
     // Day 43890 counted from 1904-01-01 is 2024-03-01.
-    ExpectValues(t.Columns[2], {kMarch1st2024, kMarch1st2024 + 86400, kMarch1st2024 + 2 * 86400});
+    ExpectValues(t.Columns[2], {kMarch1st2024, kMarch1st2024 + 86400, kMarch1st2024 + 2 * 86400, std::nan("")});
     EXPECT_EQ(t.PreviewRows[1], (std::vector<std::string>{"#DIV/0!", "FALSE", "2024-03-02"}));
 }
 
@@ -293,6 +295,10 @@ TEST_F(ForeignWorkbookTest, UnreadableWorkbooksSayWhatIsWrong)
          "The workbook \"" + Path("nosheet.xlsx") + "\" lacks its part \"xl/sheets/log.xml\""},
         {"unclosed element", Pack("badxml.xlsx", Parts("<worksheet><sheetData><row><c><v>1</v></c></sheetData></worksheet>")),
          "The workbook \"" + Path("badxml.xlsx") + "\" has a damaged part \"xl/sheets/log.xml\" (line 1: mismatched tag)"},
+        // A few bytes that would ask for gigabytes: a far column, then a far row.
+        {"too large", Pack("wide.xlsx", Parts("<worksheet><sheetData><row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
+                                              "<row r=\"9000\"><c r=\"A9000\"><v>1</v></c></row></sheetData></worksheet>")),
+         "The sheet \"Log\" of \"" + Path("wide.xlsx") + "\" is too large to import (more than 80,000,000 cells)"},
         {"missing file", Path("absent.xlsx"), "Cannot open file \"" + Path("absent.xlsx") + "\""},
         {"empty sheet", Write("blank.xlsx", {{"Empty", [](lxw_workbook*, lxw_worksheet*) {}}}),
          "The sheet \"Empty\" of \"" + Path("blank.xlsx") + "\" is empty"},

@@ -383,13 +383,14 @@ TEST_F(MainWindowTest, FileOpenRefusesUnknownExtensions)
     ASSERT_EQ(Prompts.DialogRequests.size(), 1u);
     EXPECT_EQ(Prompts.DialogRequests[0].Filter,
               "Kelvix files (*.ktp; *.ktd; *.kmd; *.ksd; *.ksod)|*.ktp;*.ktd;*.ksd;*.ksod;*.kmd|Data (*.ktd)|*.ktd|Fit data (*.kmd)|*.kmd|"
-              "Kavel401 (*.ksd)|*.ksd|Kavel Pro (*.ksod)|*.ksod|Plots (*.ktp)|*.ktp");
+              "Kavel401 (*.ksd)|*.ksd|Kavel Pro (*.ksod)|*.ksod|Plots (*.ktp)|*.ktp|"
+              "Measurements of other instruments (*.csv; *.tsv; *.xlsx)|*.csv;*.tsv;*.xlsx");
     ASSERT_EQ(Prompts.Messages.size(), 1u);
     EXPECT_EQ(Prompts.Messages[0].Kind, TMessageKind::Error);
     EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Can not open this type of file.\nFile: " + txt);
     EXPECT_EQ(Connections().DataCount(), 0);
 
-    for (const char* name : {"a.KTD", "b.ksod", "c.Ksd", "d.kmd", "e.ktp"}) EXPECT_TRUE(IsOpenableExtension(name)) << name;
+    for (const char* name : {"a.KTD", "b.ksod", "c.Ksd", "d.kmd", "e.ktp", "f.CSV", "g.tsv", "h.xlsx"}) EXPECT_TRUE(IsOpenableExtension(name)) << name;
     for (const char* name : {"a.txt", "b.kms", "c", "d.ktd.bak"}) EXPECT_FALSE(IsOpenableExtension(name)) << name;
 }
 

@@ -1,9 +1,11 @@
 // kelvix-cli info: what opening a file gives, as JSON.
 
+#include <filesystem>
 #include <iostream>
 
 #include "app/cli/CliArgs.h"
 #include "app/cli/CliDocuments.h"
+#include "app/cli/CliForeign.h"
 #include "app/cli/Commands.h"
 #include "app/cli/Json.h"
 #include "core/columns/ValueFormat.h"
@@ -28,7 +30,13 @@ const char* const kInfoHelp =
     "columns its curves draw, described as above) and its curves with their\n"
     "X and Y columns, vertical axis and the document they draw from. An older\n"
     "plot file gives the document it keeps, then its plot: the plot kind and\n"
-    "the curves as its window draws them.\n";
+    "the curves as its window draws them.\n"
+    "\n"
+    "Another instrument's export (.csv, .tsv, .txt, .xlsx) gives what the import\n"
+    "finds in it: the delimiter, decimal separator, header line, sheets, row\n"
+    "count and each column's caption, kind and recognised role. Nothing is\n"
+    "written; 'kelvix-cli import' builds the document. When the roles contradict\n"
+    "each other the problem is named and the status is 1.\n";
 
 namespace {
 
@@ -145,6 +153,26 @@ void WriteLegacyPlot(TJsonWriter& j, const TLegacyPlot& plot)
     j.EndObject();
 }
 
+// Returns the problem of the recognised mapping, "" when there is none.
+std::string WriteForeignTable(TJsonWriter& j, const std::string& file)
+{
+    const TForeignTable table = ReadForeignTable(file, {}, 0, nullptr);
+    const std::vector<TForeignColumnMap> mapping = RecognizeForeignColumns(table);
+    std::string problem;
+    try {
+        ResolveForeignMapping(table, {});
+    } catch (const Exception& e) {
+        problem = e.what();
+    }
+    j.BeginObject();
+    j.Key("foreign_table").String(file);
+    WriteForeignReading(j, table);
+    WriteForeignColumns(j, table, mapping);
+    if (!problem.empty()) j.Key("problem").String(problem);
+    j.EndObject();
+    return problem;
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& rawArgs)
@@ -156,8 +184,15 @@ int RunInfo(const std::vector<std::string>& rawArgs)
     }
     if (args.Positional().empty()) throw EUsage("info needs at least one file");
     TJsonWriter j;
+    std::string problem;
     j.BeginArray();
     for (const std::string& file : args.Positional()) {
+        if (IsForeignTableFile(file)) {
+            if (!std::filesystem::exists(file)) throw Exception("File \"" + file + "\" does not exist");
+            const std::string found = WriteForeignTable(j, file);
+            if (problem.empty() && !found.empty()) problem = found + "\nFile: " + file;
+            continue;
+        }
         const TOpenedDocuments opened = OpenFile(file, !args.Flag("--no-split"));
         for (const auto& doc : opened) WriteDocument(j, *doc);
         for (const TPlotContainer* plot : opened.Plots()) WritePlot(j, *plot);
@@ -165,6 +200,10 @@ int RunInfo(const std::vector<std::string>& rawArgs)
     }
     j.EndArray();
     std::cout << j.Text() << '\n';
+    if (!problem.empty()) {
+        std::cerr << "kelvix-cli info: " << problem << '\n';
+        return 1;
+    }
     return 0;
 }
 

@@ -16,6 +16,7 @@ int RunOffset(const std::vector<std::string>& args);
 int RunTag(const std::vector<std::string>& args);
 int RunPlot(const std::vector<std::string>& args);
 int RunFit(const std::vector<std::string>& args);
+int RunImport(const std::vector<std::string>& args);
 extern const char* const kSynthHelp;
 extern const char* const kInfoHelp;
 extern const char* const kConvertHelp;
@@ -26,5 +27,6 @@ extern const char* const kOffsetHelp;
 extern const char* const kTagHelp;
 extern const char* const kPlotHelp;
 extern const char* const kFitHelp;
+extern const char* const kImportHelp;
 
 }  // namespace kelvix::cli

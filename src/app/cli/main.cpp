@@ -22,6 +22,8 @@ const char* const kUsage =
     "  info        describe the documents and plots that files open as (JSON)\n"
     "  convert     write a file as a data file (.ktd) or export it (.txt, .csv, .xls,\n"
     "              .xlsx)\n"
+    "  import      read another instrument's export (.csv, .tsv, .txt, .xlsx) into a\n"
+    "              data file (.ktd)\n"
     "  formula     compute a column formula (\"C3=C1*C2\") and save the result\n"
     "  offset      zero the frequency and dissipation shifts at baseline rows\n"
     "  tag         mark, mask or unmark rows by row or time range\n"
@@ -73,6 +75,7 @@ int main(int argc, char** argv)
         if (arg == "tag") return kelvix::cli::RunTag(rest);
         if (arg == "plot") return kelvix::cli::RunPlot(rest);
         if (arg == "fit") return kelvix::cli::RunFit(rest);
+        if (arg == "import") return kelvix::cli::RunImport(rest);
     } catch (const kelvix::cli::EUsage& e) {
         std::cerr << "kelvix-cli " << arg << ": " << e.what() << '\n';
         return 2;

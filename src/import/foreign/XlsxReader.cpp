@@ -31,8 +31,9 @@ using xlsx::TAttributes;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint32_t kMaxSheetColumns = 16384;
 constexpr std::uint32_t kMaxSheetRows = 1048576;
-// Columns x rows of the result; beyond it the import would not fit in memory.
-constexpr std::uint64_t kMaxCells = 100'000'000;
+// Columns x rows of the result (9 bytes a cell while reading): 1,000,000
+// rows of 80 columns, more than any instrument writes, in under a gigabyte.
+constexpr std::uint64_t kMaxCells = 80'000'000;
 // Detection looks this many non-blank rows for the first one of numbers.
 constexpr std::size_t kDetectRows = 1000;
 // Longer cell texts are cut (no spreadsheet program writes longer ones).
@@ -364,9 +365,14 @@ struct TCell {
     std::string Text;  // text cells (and, for the header and preview, every cell's text)
 };
 
+// A column while the sheet is read: values from its first cell on (empty
+// columns take no memory until the end), text cells as NaN.
 struct TColumnBuild {
+    bool Live = false;
     std::vector<double> Values;
-    std::vector<TCellClass> Classes;
+    // Which cells hold date serials; kept only once a column mixes them
+    // with plain numbers.
+    std::vector<bool> Serial;
     std::size_t Numbers = 0, Serials = 0, Texts = 0;
     bool SerialsWhole = true, SerialsBelowOne = true;
 };
@@ -456,7 +462,7 @@ public:
         for (std::size_t c = 0; c < columns; ++c) {
             TForeignColumn column;
             column.Name = names[c];
-            if (c < FColumns.size()) {
+            if (c < FColumns.size() && FColumns[c].Live) {
                 const bool numbers = FColumns[c].Numbers + FColumns[c].Serials > 0;
                 Finalise(FColumns[c], column);
                 anyNumbers = anyNumbers || (numbers && column.Kind != TForeignCellKind::Text);
@@ -505,8 +511,18 @@ private:
             const TCell& cell = cells[i];
             if (cell.Class == TCellClass::Blank) continue;
             TColumnBuild& column = FColumns[cell.Column];
+            if (!column.Live) Materialise(column);
             column.Values[row] = cell.Value;
-            column.Classes[row] = cell.Class;
+            if (cell.Class == TCellClass::Number && column.Serials > 0 && column.Numbers == 0) {
+                // Every value so far was a serial.
+                column.Serial.reserve(column.Values.capacity());
+                for (std::size_t r = 0; r < row; ++r) column.Serial.push_back(!std::isnan(column.Values[r]));
+                column.Serial.push_back(false);
+            } else if (cell.Class == TCellClass::Serial && column.Numbers > 0 && column.Serials == 0) {
+                column.Serial.reserve(column.Values.capacity());
+                column.Serial.assign(row + 1, false);
+            }
+            if (!column.Serial.empty()) column.Serial[row] = cell.Class == TCellClass::Serial;
             switch (cell.Class) {
                 case TCellClass::Number: ++column.Numbers; break;
                 case TCellClass::Serial:
@@ -528,26 +544,25 @@ private:
     {
         if (width <= FColumns.size()) return;
         if (static_cast<std::uint64_t>(width) * (FRowCount + 1) > kMaxCells) TooLarge();
-        const std::size_t old = FColumns.size();
         FColumns.resize(width);
-        // Sized from the sheet's stated extent when it has one: no doubling
-        // slack. Unread space costs no memory should the extent be a lie.
-        const std::size_t reserve =
-            std::max<std::size_t>(FRowCount, std::min<std::uint64_t>(FRowsHint, kMaxCells / width));
-        for (std::size_t c = old; c < width; ++c) {
-            FColumns[c].Values.reserve(reserve);
-            FColumns[c].Classes.reserve(reserve);
-            FColumns[c].Values.assign(FRowCount, kNaN);
-            FColumns[c].Classes.assign(FRowCount, TCellClass::Blank);
-        }
+    }
+
+    void Materialise(TColumnBuild& column) const
+    {
+        // Sized from the sheet's stated extent when it has one: no growing
+        // slack. Unwritten space costs no memory should the extent be a lie.
+        column.Values.reserve(std::max<std::size_t>(FRowCount, std::min<std::uint64_t>(FRowsHint, kMaxCells / FColumns.size())));
+        column.Values.assign(FRowCount, kNaN);
+        column.Live = true;
     }
 
     void AddRow()
     {
         if (static_cast<std::uint64_t>(FColumns.size()) * (FRowCount + 1) > kMaxCells) TooLarge();
         for (auto& column : FColumns) {
+            if (!column.Live) continue;
             column.Values.push_back(kNaN);
-            column.Classes.push_back(TCellClass::Blank);
+            if (!column.Serial.empty()) column.Serial.push_back(false);
         }
         if (FRowCount < kForeignPreviewRows) FPreview.emplace_back();
         ++FRowCount;
@@ -556,7 +571,7 @@ private:
     [[noreturn]] void TooLarge() const
     {
         throw EReadError("The sheet " + Quoted(FSheet) + " of " + Quoted(FFileName) +
-                         " is too large to import (more than 100,000,000 cells)");
+                         " is too large to import (more than 80,000,000 cells)");
     }
 
     std::string CellText(const TCell& cell) const
@@ -594,25 +609,23 @@ private:
         } else if (build.Texts * 2 > nonBlank) {
             column.Kind = TForeignCellKind::Text;
         }
-        const bool text = column.Kind == TForeignCellKind::Text;
-        for (std::size_t r = 0; r < build.Values.size(); ++r) {
-            double& v = build.Values[r];
-            const TCellClass cls = build.Classes[r];
-            if (cls == TCellClass::Blank) continue;
-            if (keep == TCellClass::Serial) {
-                if (cls == TCellClass::Serial) {
-                    v = column.Kind == TForeignCellKind::TimeOfDay ? SerialToTimeOfDay(v) : SerialToUnixSeconds(v, FDate1904);
-                } else {
+        if (keep == TCellClass::Serial) {
+            // Numbers and texts in a column of dates are not dates.
+            const bool mixed = !build.Serial.empty();
+            for (std::size_t r = 0; r < build.Values.size(); ++r) {
+                double& v = build.Values[r];
+                if (std::isnan(v)) continue;
+                if (mixed && !build.Serial[r])
                     v = kNaN;
-                    ++column.TextCells;
-                }
-            } else if (cls == TCellClass::Text) {
-                v = kNaN;
-                if (!text) ++column.TextCells;
+                else
+                    v = column.Kind == TForeignCellKind::TimeOfDay ? SerialToTimeOfDay(v) : SerialToUnixSeconds(v, FDate1904);
             }
+            column.TextCells = build.Numbers + build.Texts;
+        } else if (column.Kind != TForeignCellKind::Text) {
+            column.TextCells = build.Texts;
         }
         column.Values = std::move(build.Values);
-        std::vector<TCellClass>().swap(build.Classes);
+        std::vector<bool>().swap(build.Serial);
     }
 
     std::string FSheet, FFileName;

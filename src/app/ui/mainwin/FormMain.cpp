@@ -51,6 +51,7 @@
 #include "core/ui/platform/MdiWindowHost.h"
 #include "core/ui/platform/Printing.h"
 #include "core/ui/platform/ShellRequests.h"
+#include "import/foreign/ForeignTable.h"
 #include "model/framework/CustomModel.h"
 #include "model/ui/center/FormModelingCenter.h"
 #include "plot/data/PlotContainer.h"
@@ -162,7 +163,8 @@ bool FolderHasGuides(const std::string& Folder)
 bool IsOpenableExtension(const std::string& FileName)
 {
     const std::string ext = ExtractFileExt(FileName);
-    for (const char* known : {".ktp", ".ktd", ".kmd", ".ksd", ".ksod"}) {
+    // ".txt" is left to Import Measurement: it names too many other files.
+    for (const char* known : {".ktp", ".ktd", ".kmd", ".ksd", ".ksod", ".csv", ".tsv", ".xlsx"}) {
         if (SameText(ext, known)) return true;
     }
     return false;
@@ -259,6 +261,7 @@ void TFormMain::CreateActions()
         if (TDataConnections* c = Connections()) c->New();
     });
     on(MakeAction("mnuFileOpen", tr("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O)), [this] { FileOpen(); });
+    on(MakeAction("mnuFileImport", tr("&Import Measurement...")), [this] { FileImport(); });
     on(MakeAction("mnuFileClose", tr("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W)), [this] { CloseTopChild(); });
     on(MakeAction("mnuFileCloseAll", tr("Close A&ll")), [this] { CloseAllChildren(); });
     auto save = [this](bool as) {
@@ -398,7 +401,7 @@ void TFormMain::CreateMenus()
     };
 
     FFileMenu = addMenu(tr("&File"), "mnuFile");
-    for (const char* name : {"mnuFileNew", "mnuFileOpen", "mnuFileClose", "mnuFileCloseAll"}) FFileMenu->addAction(act(name));
+    for (const char* name : {"mnuFileNew", "mnuFileOpen", "mnuFileImport", "mnuFileClose", "mnuFileCloseAll"}) FFileMenu->addAction(act(name));
     FFileMenu->addSeparator();
     for (const char* name : {"mnuFileSave", "mnuFileSaveAs", "mnuFileExport"}) FFileMenu->addAction(act(name));
     FFileMenu->addSeparator();
@@ -579,6 +582,21 @@ void TFormMain::FileOpen()
     TFileDialogResult result;
     if (!Prompts().OpenFileDialog(options, result) || result.FileNames.empty()) return;
     OpenFileChecked(result.FileNames.front());
+}
+
+void TFormMain::FileImport()
+{
+    TFileDialogOptions options;
+    options.Filter = kImportFilter;
+    options.FilterIndex = 1;
+    TFileDialogResult result;
+    if (!Prompts().OpenFileDialog(options, result) || result.FileNames.empty()) return;
+    const std::string& file = result.FileNames.front();
+    if (!IsForeignTableFile(file)) {
+        Prompts().ShowError(NamingTheFile(kUnknownExtension, file));
+        return;
+    }
+    OpenFile(file);
 }
 
 void TFormMain::OpenFitDataFile()

@@ -36,7 +36,10 @@ class TMdiWindowHost;
 inline constexpr const char* kMainCaption = "Kelvix 3";
 inline constexpr const char* kOpenFilter =
     "Kelvix files (*.ktp; *.ktd; *.kmd; *.ksd; *.ksod)|*.ktp;*.ktd;*.ksd;*.ksod;*.kmd|Data (*.ktd)|*.ktd|Fit data (*.kmd)|*.kmd|"
-    "Kavel401 (*.ksd)|*.ksd|Kavel Pro (*.ksod)|*.ksod|Plots (*.ktp)|*.ktp";
+    "Kavel401 (*.ksd)|*.ksd|Kavel Pro (*.ksod)|*.ksod|Plots (*.ktp)|*.ktp|"
+    "Measurements of other instruments (*.csv; *.tsv; *.xlsx)|*.csv;*.tsv;*.xlsx";
+inline constexpr const char* kImportFilter =
+    "Measurements of other instruments (*.csv; *.tsv; *.txt; *.xlsx)|*.csv;*.tsv;*.txt;*.xlsx";
 inline constexpr const char* kTemplateFilter = "Kelvix plot template|*.kpt";
 inline constexpr const char* kFitDataFilter = "Fit data (*.kmd)|*.kmd";
 inline constexpr const char* kGuideFilter = "PDF documents|*.pdf";
@@ -88,6 +91,8 @@ public:
     // The same after the extension check of File, Open.
     bool OpenFileChecked(const std::string& FileName);
     void FileOpen();
+    // File, Import Measurement...: other instruments' exports, ".txt" too.
+    void FileImport();
     // Modeling, Open Fit Data, Other...: only ".kmd" files (any case).
     void OpenFitDataFile();
     // Closes one child window through the document set, as a user close does;

@@ -75,6 +75,7 @@ std::string HelpPageOfContext(int Context)
         {HelpContext::Notes, "notes.html"},
         {HelpContext::PrintPreview, "export.html"},
         {HelpContext::FileManager, "filemanager.html"},
+        {HelpContext::ForeignImport, "foreignimport.html"},
         {HelpContext::Preferences, "preferences.html"},
         {HelpContext::Export, "export.html"},
         {kPlotWindowHelpContext, "plotwindow.html"},

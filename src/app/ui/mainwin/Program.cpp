@@ -31,6 +31,7 @@
 #include "core/ui/platform/QtPrompts.h"
 #include "core/ui/platform/ShellRequests.h"
 #include "import/classic/AcquisitionReaders.h"
+#include "import/ui/FormForeignImport.h"
 #include "import/ui/FormKsdTranscriber.h"
 #include "model/center/ModelRegistry.h"
 #include "model/center/ModelingCenter.h"
@@ -176,6 +177,7 @@ void WireWindows(TFormMain& MainForm, TMainSettings& Settings)
     DocSetHooks().ShowAcquisitionFileManager = [&MainForm](TDataConnection& connection) {
         if (connection.GridData() != nullptr) ExecKsdTranscriberDialog(*connection.GridData(), UserStore(), &MainForm);
     };
+    InstallForeignImportDialog(&MainForm);
 
     TDataWindowHooks& hooks = DataWindowHooks();
     hooks.ConnectionOf = [&connections](TGridData& data) { return ConnectionOfDocument(connections, data); };
@@ -200,6 +202,7 @@ void UnwireWindows()
     UnwirePlotWindows();
     DocSetHooks().NotesEditorOf = nullptr;
     DocSetHooks().ShowAcquisitionFileManager = nullptr;
+    RemoveForeignImportDialog();
     TDataWindowHooks& hooks = DataWindowHooks();
     hooks.ConnectionOf = nullptr;
     hooks.GetFormGridProperties = nullptr;

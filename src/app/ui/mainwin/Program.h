@@ -16,7 +16,8 @@ class TFormMain;
 // Registers the window factories of the data, notes and formula windows on
 // the main window's host, and the hooks the document set and the data
 // window call (the bundle of a document, the stored rectangles, the notes
-// editor of a window, the acquisition file manager, the formula window).
+// editor of a window, the acquisition file manager, the formula window, the
+// import dialog of other instruments' exports).
 void WireWindows(TFormMain& MainForm, TMainSettings& Settings);
 // Takes the hooks back (before the settings go).
 void UnwireWindows();

@@ -20,6 +20,7 @@ inline constexpr int FormulaWindow = 206000;
 inline constexpr int Notes = 207000;
 inline constexpr int PrintPreview = 208000;
 inline constexpr int FileManager = 209000;
+inline constexpr int ForeignImport = 209100;
 inline constexpr int Preferences = 300000;
 inline constexpr int Export = 1000010;
 }  // namespace HelpContext
