@@ -278,6 +278,11 @@ TEST_F(ForeignWorkbookTest, UnreadableWorkbooksSayWhatIsWrong)
     ASSERT_NE(sheetAt, std::string::npos);
     overwritten.replace(sheetAt + 80, 64, std::string(64, '\x55'));
 
+    std::string farCaption = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>t</t></is></c>"
+                             "<c r=\"XFD1\" t=\"inlineStr\"><is><t>far</t></is></c></row>";
+    for (int r = 2; r <= 5000; ++r) farCaption += "<row><c><v>" + std::to_string(r) + "</v></c></row>";
+    farCaption += "</sheetData></worksheet>";
+
     struct TCase {
         std::string What;
         std::string File;
@@ -299,6 +304,8 @@ TEST_F(ForeignWorkbookTest, UnreadableWorkbooksSayWhatIsWrong)
         {"too large", Pack("wide.xlsx", Parts("<worksheet><sheetData><row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
                                               "<row r=\"9000\"><c r=\"A9000\"><v>1</v></c></row></sheetData></worksheet>")),
          "The sheet \"Log\" of \"" + Path("wide.xlsx") + "\" is too large to import (more than 80,000,000 cells)"},
+        {"caption far right", Pack("farcaption.xlsx", Parts(farCaption)),
+         "The sheet \"Log\" of \"" + Path("farcaption.xlsx") + "\" is too large to import (more than 80,000,000 cells)"},
         {"missing file", Path("absent.xlsx"), "Cannot open file \"" + Path("absent.xlsx") + "\""},
         {"empty sheet", Write("blank.xlsx", {{"Empty", [](lxw_workbook*, lxw_worksheet*) {}}}),
          "The sheet \"Empty\" of \"" + Path("blank.xlsx") + "\" is empty"},

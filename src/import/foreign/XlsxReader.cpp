@@ -458,6 +458,8 @@ public:
                                                      FColumns[columns - 1].Texts ==
                                                  0))
             --columns;
+        // Captions far to the right make empty columns of every row too.
+        if (static_cast<std::uint64_t>(columns) * FRowCount > kMaxCells) TooLarge();
         bool anyNumbers = false;
         for (std::size_t c = 0; c < columns; ++c) {
             TForeignColumn column;
