@@ -26,7 +26,10 @@ say() { echo "day: $*"; }
 for tool in Xvfb xdotool xwd python3; do
   command -v "$tool" >/dev/null || { say "$tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
-[ -x "$app" ] && [ -x "$cli" ] || { say "build kelvix and kelvix-cli in $build first"; exit 1; }
+if [ ! -x "$app" ] || [ ! -x "$cli" ]; then
+  say "build kelvix and kelvix-cli in $build first"
+  exit 1
+fi
 mkdir -p "$shots"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvix-day.XXXXXX")
@@ -77,6 +80,11 @@ wait_window() { poll has_window "$1" || fail "no window \"$1\" appeared"; }
 wait_gone() { poll no_window "$1" || fail "the window \"$1\" stayed open"; }
 wait_file() { poll test -s "$1" || fail "$1 was not written"; }
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+press() {  # press COUNT KEY
+  local all=() i
+  for ((i = 0; i < $1; i++)); do all+=("$2"); done
+  keys "${all[@]}"
+}
 typed() { xdotool type --clearmodifiers --delay 30 "$1"; }
 focus() { xdotool windowfocus --sync "$1" 2>/dev/null || true; }
 focus_main() { focus "$MAIN"; }
@@ -162,7 +170,8 @@ begin "X server"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 poll test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 poll xdotool getdisplaygeometry >/dev/null 2>&1 || fail "no display $DISPLAY"
 
 begin "measurement"
@@ -183,9 +192,12 @@ shot 02-two-sensors
 begin "zero the shifts at row 10"
 # The Window menu lists the top window first: sensor 2, then sensor 1.
 keys alt+w 2
-keys ctrl+Home $(printf 'Down %.0s' {1..9})
+keys ctrl+Home
+press 9 Down
 # Data, Offset Columns... (the 15th item of the data window's menu).
-keys alt+d $(printf 'Down %.0s' {1..14}) Return
+keys alt+d
+press 14 Down
+keys Return
 wait_window '^Offset Columns - DAY Run 1 \(S1\)'
 offset_dialog=$WIN
 focus "$offset_dialog"
