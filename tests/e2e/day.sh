@@ -40,6 +40,9 @@ mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
 chmod 700 "$home/runtime"
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
 export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
+# A sanitizer build reports leaks when the program ends (a failure of the
+# day); those of system libraries outside our reach are listed here.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 unset LC_ALL WAYLAND_DISPLAY SESSION_MANAGER
 
 xvfb_pid=""
@@ -120,7 +123,8 @@ find_child() {
   read -r CHILD_X CHILD_Y _ _ <<<"$box"
 }
 active_child() { poll find_child || fail "no active child window"; }
-click_child() { xdotool mousemove --sync $((CHILD_X + $1)) $((CHILD_Y + $2)) click 1; }
+# The pointer then rests on the status bar, where no hint pops up.
+click_child() { xdotool mousemove --sync $((CHILD_X + $1)) $((CHILD_Y + $2)) click 1 mousemove 640 795; }
 
 # Saves through the file dialog that KEY opens (its title TITLE) as FILE.
 save_as() {
@@ -207,7 +211,7 @@ for _ in 2 3 4 5 6 7; do keys Down space; done
 shot 03-offset-columns
 # Offset: the dialog's third button (Cancel is its default button).
 eval "$(xdotool getwindowgeometry --shell "$offset_dialog")"
-xdotool mousemove --sync --window "$offset_dialog" 222 $((HEIGHT - 23)) click 1
+xdotool mousemove --sync --window "$offset_dialog" 222 $((HEIGHT - 23)) click 1 mousemove 640 795
 wait_gone '^Offset Columns'
 settle
 
