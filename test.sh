@@ -20,7 +20,7 @@ ctest --preset "$preset" --output-on-failure -j "$(nproc)"
 if command -v Xvfb >/dev/null; then
   for run in 1 2; do
     echo "End-to-end day, run $run"
-    tests/e2e/day.sh "build/$preset"
+    timeout 1200 tests/e2e/day.sh "build/$preset"
   done
 fi
 

@@ -55,6 +55,7 @@ cleanup() {
   if [ "$passed" = 1 ]; then rm -rf "$work"; else say "kept $work"; fi
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 
 step="start"
 begin() { step=$1; say "$step"; }
@@ -89,7 +90,7 @@ press() {  # press COUNT KEY
   keys "${all[@]}"
 }
 typed() { xdotool type --clearmodifiers --delay 30 "$1"; }
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || true; }
+focus() { timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || true; }
 focus_main() { focus "$MAIN"; }
 # Titles of the shown top-level windows other than the main window.
 dialogs() {
