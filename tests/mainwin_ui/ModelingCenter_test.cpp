@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
@@ -304,6 +305,37 @@ TEST_F(ModelingCenterProgramTest, FitSaveReopenShowsTheSameModelAndResults)
             EXPECT_NEAR(k.GetValueAsDouble(r), g.GetValueAsDouble(r), 1e-9 * std::max(1.0, std::fabs(g.GetValueAsDouble(r))))
                 << g.Name() << " row " << r;
     }
+}
+
+// Every command that makes a new centre shows it in front: the window host
+// creates windows hidden, and a centre made but not shown left the user with
+// a command that seemed to do nothing.
+TEST_F(ModelingCenterProgramTest, NewModelAndOpenedModelSettingsShowTheirCentre)
+{
+    const std::string measured = Dir.filePath("film.ktd").toStdString();
+    WriteFilm(measured, Prompts);
+    Open(measured);
+    auto* area = Form->findChild<QMdiArea*>("mdiArea");
+    ASSERT_NE(area, nullptr);
+    auto shownInFront = [this, area] {
+        if (CenterWindow() == nullptr) return false;
+        QMdiSubWindow* sub = Form->Host().SubWindowOf(*Form->Host().TopChild());
+        return sub != nullptr && sub->isVisible() && area->activeSubWindow() == sub;
+    };
+    for (const char* command : {"mnuModelingUseNew0", "mnuModelingUseNew1", "mnuModelingUseNew2", "mnuModelingUseNew3"}) {
+        Action(command)->trigger();
+        Settle();
+        EXPECT_TRUE(shownInFront()) << command;
+    }
+    const std::string settings = Dir.filePath("user.kms").toStdString();
+    Prompts.QueueSaveFile(settings);
+    Action("mnuModelingSaveAs")->trigger();
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    Prompts.QueueOpenFiles({settings});
+    Action("mnuModelingSettingsOther")->trigger();
+    Settle();
+    EXPECT_TRUE(shownInFront()) << "Open Model Settings";
 }
 
 TEST_F(ModelingCenterProgramTest, ClosingTheCentreWindowWritesItsModelIntoTheDocument)

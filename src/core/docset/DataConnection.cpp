@@ -228,6 +228,10 @@ bool TDataConnection::NewModelingCenter(IPromptService* SaveDialog, std::int32_t
         FModelingCenter.reset();
         throw;
     }
+    // The host creates windows hidden; a centre nobody sees looks like a
+    // command that did nothing.
+    FHost.Show(form);
+    FHost.BringToFront(form);
     return true;
 }
 
