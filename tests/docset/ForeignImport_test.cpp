@@ -191,6 +191,12 @@ TEST_F(ForeignImportTest, TwoChannelExportSplitsIntoOneDocumentPerSensorChoosing
     ASSERT_TRUE(Set->LoadFile(file, "", false));
     EXPECT_EQ(chosen, 2);
     EXPECT_EQ(Names(), std::vector<std::string>{"two"});
+
+    // Declining the split leaves no choice behind for the next opening.
+    ASSERT_TRUE(Set->CloseAll(&Prompts, false, false));
+    Prompts.QueueAnswer(TModalResult::No);
+    ASSERT_TRUE(Set->LoadFile(file, "", false));
+    EXPECT_EQ(chosen, 3);
 }
 
 TEST_F(ForeignImportTest, SavingAnImportedDocumentAsksForANewNameAndNeverOverwritesTheExport)

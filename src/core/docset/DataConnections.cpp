@@ -152,6 +152,7 @@ bool TDataConnections::BringForwardIfOpen(const std::string& sFilename)
 bool TDataConnections::LoadFile(const std::string& sFilename, const std::string& sName, bool bTempFile)
 {
     if (BringForwardIfOpen(sFilename)) return true;
+    BeginNewOpening();
     const std::unique_ptr<IProgress> progress = ProgressService().Begin("Opening " + ExtractNameOnly(sFilename) + ExtractFileExt(sFilename));
     std::vector<const TDataConnection*> before;
     before.reserve(FDataList.size());

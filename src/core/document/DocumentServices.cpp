@@ -14,4 +14,16 @@ TDocumentHooks& DocumentHooks()
     return hooks;
 }
 
+namespace {
+std::uint64_t& Openings()
+{
+    static std::uint64_t openings = 0;
+    return openings;
+}
+}  // namespace
+
+std::uint64_t OpeningNumber() { return Openings(); }
+
+void BeginNewOpening() { ++Openings(); }
+
 }  // namespace kelvix

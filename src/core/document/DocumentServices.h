@@ -3,6 +3,7 @@
 // that shape imports, the recent-file list and the readers of the layers
 // above (the acquisition readers register themselves here at start).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -43,5 +44,11 @@ struct TDocumentHooks {
 };
 
 TDocumentHooks& DocumentHooks();
+
+// Numbers the user's openings of a file: the reads of one file that a split
+// repeats all happen within one opening, so a reader that asks the user
+// something asks once per opening.
+std::uint64_t OpeningNumber();
+void BeginNewOpening();
 
 }  // namespace kelvix

@@ -46,6 +46,7 @@ struct TChosen {
     std::filesystem::file_time_type Time;
     TForeignImportOptions Options;
     std::int32_t RereadsLeft = 0;
+    std::uint64_t Opening = 0;
 };
 
 TChosen& LastChosen()
@@ -56,7 +57,9 @@ TChosen& LastChosen()
 
 bool SameFileAgain(const TChosen& chosen, const std::string& fileName)
 {
-    if (chosen.RereadsLeft <= 0 || chosen.FileName != fileName) return false;
+    // Only the re-reads of a split within the same opening: a file opened
+    // again later is chosen for anew, also when the split was declined.
+    if (chosen.RereadsLeft <= 0 || chosen.FileName != fileName || chosen.Opening != OpeningNumber()) return false;
     std::error_code ec;
     const auto size = std::filesystem::file_size(fileName, ec);
     if (ec) return false;
@@ -112,6 +115,7 @@ void RegisterForeignImport()
             chosen.Size = std::filesystem::file_size(fileName, ec);
             chosen.Time = std::filesystem::last_write_time(fileName, ec);
             chosen.Options = options;
+            chosen.Opening = OpeningNumber();
             chosen.RereadsLeft = preferences.SplitKavel401Files && sensors > 1 && !ec ? sensors - 1 : 0;
         }
     };
