@@ -16,15 +16,26 @@ namespace {
 
 std::string_view CurrentInput;
 
+std::string Upper(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
 // A library's own text (std::bad_alloc, basic_string::_M_create, ...) must
 // never reach the user; the program's messages never look like that. A
-// message may quote the input, so what the input itself holds is no sign.
+// message may quote the input, also in capitals (the expression parser
+// does), so what the input itself holds in any case is no sign.
 bool LooksLikeLibraryText(const std::string& text)
 {
     if (text.empty()) return true;
     static const char* const marks[] = {"std::", "bad_alloc", "bad_array_new_length", "basic_string", "vector::", "_M_", "__pos", "stoi", "stod"};
+    const std::string input = Upper(CurrentInput);
     for (const char* mark : marks) {
-        if (text.find(mark) != std::string::npos && CurrentInput.find(mark) == std::string_view::npos) return true;
+        if (text.find(mark) != std::string::npos && input.find(Upper(mark)) == std::string::npos) return true;
     }
     return false;
 }
