@@ -547,11 +547,19 @@ TDataColumn& AppendColumn(TDataColumns& columns)
     return *columns.GetColumnByIndex(columns.ColCount());
 }
 
-void Fill(TDataColumn& column, const TValues& values)
+// Converts straight into the column: a copy of a million-row column first
+// would cost as much again in fresh memory.
+template <class TConvert>
+void FillConverted(TDataColumn& column, const TValues& values, TConvert Convert)
 {
     const std::span<double> target = column.ValuesAsDouble();
-    for (std::size_t r = 0; r < values.size() && r + 1 < target.size(); ++r) target[r + 1] = values[r];
+    for (std::size_t r = 0; r < values.size() && r + 1 < target.size(); ++r) target[r + 1] = Convert(values[r]);
     column.MarkChanged();
+}
+
+void Fill(TDataColumn& column, const TValues& values)
+{
+    FillConverted(column, values, [](double v) { return v; });
 }
 
 void Tag(TDataColumn& column, const std::string& name, const std::string& units, const std::string& modelingID, std::int32_t xtal)
@@ -692,34 +700,31 @@ void BuildForeignDocument(TGridData& document, const TForeignTable& table, const
                 const TForeignColumn& source = table.Columns[it->second];
                 const TCaption caption = foreign::ParseCaption(source.Name);
                 const double unit = foreign::FrequencyUnitFactor(caption.Unit);
-                TValues f(source.Values.begin(), source.Values.end());
-                for (double& v : f) v *= caption.Divided ? unit * divisor : unit;
-                const double f0 = First(f);
+                const double factor = caption.Divided ? unit * divisor : unit;
+                const double f0 = First(source.Values) * factor;
                 const bool absolute = !caption.Delta && std::fabs(f0) > kAbsoluteFrequencyHz;
-                for (double& v : f) v = ((absolute ? v - f0 : v)) / divisor;
+                const double origin = absolute ? f0 : 0.0;
                 TDataColumn& column = AppendColumn(columns);
                 Tag(column, "F_" + sx + ":" + nx, "Hz", "F" + nx, xtal);
-                Fill(column, f);
+                FillConverted(column, source.Values, [=](double v) { return (v * factor - origin) / divisor; });
                 column.SetScale(divisor);
                 column.SetOffset(absolute ? f0 : 0.0);
             }
             if (const auto it = s.D.find(n); it != s.D.end()) {
                 const TForeignColumn& source = table.Columns[it->second];
                 const TCaption caption = foreign::ParseCaption(source.Name);
-                TValues d(source.Values.begin(), source.Values.end());
+                const TValues& d = source.Values;
                 bool absolute = false;
+                double factor = 1.0;
                 if (caption.Unit.empty() && std::all_of(d.begin(), d.end(), [](double v) { return std::isnan(v) || std::fabs(v) < kPlainDissipation; })) {
-                    for (double& v : d) v *= 1E6;
+                    factor = 1E6;
                     absolute = !caption.Delta;
                 }
                 absolute = absolute && !std::isnan(First(d));
-                const double d0 = absolute ? First(d) : 0.0;
-                if (absolute) {
-                    for (double& v : d) v -= d0;
-                }
+                const double d0 = absolute ? First(d) * factor : 0.0;
                 TDataColumn& column = AppendColumn(columns);
                 Tag(column, "D_" + sx + ":" + nx, "u", "D" + nx, xtal);
-                Fill(column, d);
+                FillConverted(column, d, [=](double v) { return v * factor - d0; });
                 column.SetScale(1E-6);
                 column.SetOffset(d0 * 1E-6);
             }
