@@ -226,6 +226,8 @@ TEST(ForeignDelimited, ReadsTheLayoutsInstrumentsWrite)
          {K::Number, K::Number},
          {{0}, {24.5}}},
         {"one column", "F\n1.5\n2.5\n", Delim::Comma, Dec::Point, 1, {"F"}, {K::Number}, {{1.5, 2.5}}},
+        {"exponents of many digits", "F\n1.5e00000000002\n-2E-0000000000001\n", Delim::Comma, Dec::Point, 1, {"F"}, {K::Number},
+         {{150, -0.2}}},
     };
     const TTempDir dir;
     for (const TExport& e : exports) {

@@ -98,7 +98,9 @@ const char* ReadPlainNumber(const char* p, const char* end, double& value)
         const bool down = q < end && *q == '-';
         if (q < end && (*q == '-' || *q == '+')) ++q;
         int e = 0, eDigits = 0;
-        for (; q < end && static_cast<unsigned>(*q - '0') < 10; ++q, ++eDigits) e = e * 10 + (*q - '0');
+        // At most four digits, so that the sum cannot overflow; a longer
+        // exponent is left to from_chars.
+        for (; q < end && static_cast<unsigned>(*q - '0') < 10 && eDigits < 4; ++q, ++eDigits) e = e * 10 + (*q - '0');
         if (eDigits == 0 || eDigits > 3) return nullptr;
         exponent += down ? -e : e;
         p = q;
