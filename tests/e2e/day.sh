@@ -83,7 +83,7 @@ no_window() { ! has_window "$1"; }
 wait_window() { poll has_window "$1" || fail "no window \"$1\" appeared"; }
 wait_gone() { poll no_window "$1" || fail "the window \"$1\" stayed open"; }
 wait_file() { poll test -s "$1" || fail "$1 was not written"; }
-keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+keys() { xdotool key --clearmodifiers --delay "${KELVIX_DAY_KEY_DELAY:-250}" "$@"; }
 press() {  # press COUNT KEY
   local all=() i
   for ((i = 0; i < $1; i++)); do all+=("$2"); done
