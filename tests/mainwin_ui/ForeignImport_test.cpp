@@ -117,14 +117,7 @@ TEST_F(ForeignImportTest, DroppedExportOpensTheDialog)
         shown = true;
         Child<QPushButton>(dialog, "btnOK").click();
     });
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(csv))});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form.get(), &drop);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(DropFiles({csv}));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(Prompts.Messages.empty()) << Prompts.Messages.front().Text;
     EXPECT_EQ(Connections().DataCount(), 1);

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/settings/MainSettings.h"
 #include "app/ui/mainwin/FormMain.h"
@@ -64,6 +68,21 @@ protected:
         Host().Show(id);
         Host().BringToFront(id);
         return id;
+    }
+    // Drags the files onto the main window and drops them, as the desktop
+    // does; true when the window accepted the drag.
+    bool DropFiles(const std::vector<std::string>& files)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Form.get(), &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Form.get(), &drop);
+        QCoreApplication::processEvents();
+        return enter.isAccepted();
     }
     void MakeChanged(TDataConnection& connection) { connection.GridData()->DataColumns().GetColumnByIndex(1)->SetValueAsDouble(1, 42.0); }
 

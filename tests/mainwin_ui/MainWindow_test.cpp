@@ -574,14 +574,7 @@ TEST_F(MainWindowTest, DroppedFilesAreOpenedByExtension)
     RegisterAcquisitionReaders();
     const std::string ksd = WriteSynthKsd(Dir.filePath("dropped.ksd").toStdString(), 1, 20);
     const std::string txt = TempFile("notes.txt");
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(txt)), QUrl::fromLocalFile(QString::fromStdString(ksd))});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form.get(), &drop);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(DropFiles({txt, ksd}));
     ASSERT_EQ(Prompts.Messages.size(), 1u);
     EXPECT_EQ(Prompts.Messages[0].Text, "Unknown file extension. Can not open this type of file.\nFile: " + txt);
     EXPECT_EQ(Connections().DataCount(), 1);
