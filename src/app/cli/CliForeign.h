@@ -7,6 +7,10 @@
 #include "app/cli/Json.h"
 #include "import/foreign/ForeignTable.h"
 
+namespace kelvix {
+class TDataColumn;
+}
+
 namespace kelvix::cli {
 
 const char* ForeignDelimiterWord(TForeignDelimiter delimiter);
@@ -16,5 +20,8 @@ const char* ForeignKindWord(TForeignCellKind kind);
 void WriteForeignReading(TJsonWriter& j, const TForeignTable& table);
 // "columns": caption, kind and, with a mapping, the role of each column.
 void WriteForeignColumns(TJsonWriter& j, const TForeignTable& table, const std::vector<TForeignColumnMap>& mapping);
+// One column of a data document as `info` describes it (the imported
+// documents are described the same way).
+void WriteDataColumn(TJsonWriter& j, const TDataColumn& col);
 
 }  // namespace kelvix::cli

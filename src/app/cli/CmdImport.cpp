@@ -60,13 +60,6 @@ std::size_t Choice(const TArgs& args, const std::string& name, const char* const
     throw EUsage(name + " must be one of " + list + ", not \"" + *value + "\"");
 }
 
-std::int64_t Values(const TDataColumn& column)
-{
-    std::int64_t values = 0;
-    for (std::int32_t r = 1; r <= column.RowCount(); ++r) values += column.GetHasValue(r) ? 1 : 0;
-    return values;
-}
-
 std::string WithSensor(const std::string& out, std::size_t sensor)
 {
     const std::filesystem::path path(out);
@@ -198,18 +191,7 @@ int RunImport(const std::vector<std::string>& rawArgs)
         j.Key("output").String(written[d]);
         j.Key("rows").Integer(cols.RowCount());
         j.Key("columns").BeginArray();
-        for (std::int32_t c = 1; c <= cols.ColCount(); ++c) {
-            const TDataColumn& col = *cols.GetColumnByIndex(c);
-            j.BeginObject();
-            j.Key("name").String(col.Name());
-            j.Key("unit").String(col.Units());
-            j.Key("sensor").Integer(col.Xtal());
-            j.Key("scale").Number(col.Scale());
-            j.Key("offset").Number(col.Offset());
-            j.Key("modeling_id").String(col.ModelingID());
-            j.Key("rows").Integer(Values(col));
-            j.EndObject();
-        }
+        for (std::int32_t c = 1; c <= cols.ColCount(); ++c) WriteDataColumn(j, *cols.GetColumnByIndex(c));
         j.EndArray();
         j.EndObject();
     }

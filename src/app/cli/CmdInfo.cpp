@@ -38,6 +38,26 @@ const char* const kInfoHelp =
     "written; 'kelvix-cli import' builds the document. When the roles contradict\n"
     "each other the problem is named and the status is 1.\n";
 
+void WriteDataColumn(TJsonWriter& j, const TDataColumn& col)
+{
+    std::int64_t values = 0;
+    for (std::int32_t r = 1; r <= col.RowCount(); ++r) values += col.GetHasValue(r) ? 1 : 0;
+    j.BeginObject();
+    j.Key("name").String(col.Name());
+    j.Key("units").String(col.Units());
+    j.Key("scale").Number(col.Scale());
+    j.Key("offset").Number(col.Offset());
+    j.Key("modeling_id").String(col.ModelingID());
+    j.Key("model_type").Integer(col.ModelType());
+    j.Key("xtal").Integer(col.Xtal());
+    j.Key("value_format").String(ValueFormatToString(col.ValueFormat()));
+    j.Key("digits").Integer(col.Digits());
+    j.Key("width").Integer(col.Width());
+    j.Key("std_dev").Number(col.StdDev());
+    j.Key("values").Integer(values);
+    j.EndObject();
+}
+
 namespace {
 
 std::size_t CodePoints(const std::string& utf8)
@@ -75,25 +95,7 @@ void WriteDocument(TJsonWriter& j, const TGridData& doc)
     }
     j.EndArray();
     j.Key("columns").BeginArray();
-    for (std::int32_t c = 1; c <= cols.ColCount(); ++c) {
-        const TDataColumn& col = *cols.GetColumnByIndex(c);
-        std::int64_t values = 0;
-        for (std::int32_t r = 1; r <= col.RowCount(); ++r) values += col.GetHasValue(r) ? 1 : 0;
-        j.BeginObject();
-        j.Key("name").String(col.Name());
-        j.Key("units").String(col.Units());
-        j.Key("scale").Number(col.Scale());
-        j.Key("offset").Number(col.Offset());
-        j.Key("modeling_id").String(col.ModelingID());
-        j.Key("model_type").Integer(col.ModelType());
-        j.Key("xtal").Integer(col.Xtal());
-        j.Key("value_format").String(ValueFormatToString(col.ValueFormat()));
-        j.Key("digits").Integer(col.Digits());
-        j.Key("width").Integer(col.Width());
-        j.Key("std_dev").Number(col.StdDev());
-        j.Key("values").Integer(values);
-        j.EndObject();
-    }
+    for (std::int32_t c = 1; c <= cols.ColCount(); ++c) WriteDataColumn(j, *cols.GetColumnByIndex(c));
     j.EndArray();
     j.EndObject();
 }
